@@ -1,0 +1,69 @@
+// Platform state shared by the services: the host options, the running host, the clock,
+// the event trace and the way the run ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/text.h"
+
+namespace plat {
+
+struct Options {
+  bool headless = false;
+  bool no_card = false;
+  bool trace_draw = false;
+  bool fullscreen = false;
+  bool mute = false;
+  int scale = 2;
+  std::string keys;  // the key script's text (from --keys or --keys-file)
+  bool have_keys = false;
+  std::string trace_file;
+  std::string screenshot_file;
+  std::string wav_file;
+  std::string data_dir;
+  // The virtual clock's start, broken down (local time of the program).
+  int year = 2026, month = 3, day = 5, hour = 10, minute = 0, second = 0;
+  std::optional<std::uint32_t> seed;
+  std::vector<std::string> program_args;  // what the program sees as its command line
+};
+
+// How a run ends from deep inside: closing the window (0), a key script running out (3),
+// the program's own halt (100 after a short picture file). Only the entry catches it.
+struct Quit {
+  int code;
+};
+
+Options& options();
+Host& host();
+void set_host(Host* h);  // nullptr when no host runs (unit tests of pure logic)
+bool has_host();
+
+std::uint64_t now_us();
+std::uint64_t now_ms();
+
+// The trace: one event a line, "ms word fields". Nothing is written without --trace.
+bool tracing();
+bool tracing_draw();
+void trace_open(const std::string& file);
+void trace_close();
+void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A text in the trace's quoting: printable ASCII as it is, '"' and '\' escaped, the rest \xNN.
+std::string quote(const Str& s);
+std::string quote(const std::string& s);
+
+// A path inside the data folder for a file name the program gives; empty when the name
+// would lead outside it.
+std::string data_path(const std::string& name);
+
+// Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
+bool write_screenshot(const std::string& file);
+
+// Ends the program with an exit code, as the run time's halt does.
+[[noreturn]] void halt(int code);
+
+}  // namespace plat

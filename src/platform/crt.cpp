@@ -1,0 +1,165 @@
+#include "platform/crt.h"
+
+#include <atomic>
+#include <deque>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/keyboard.h"
+#include "platform/mixer.h"
+
+namespace plat {
+
+namespace {
+
+struct KeyboardState {
+  std::deque<std::uint16_t> buffer;  // the type-ahead buffer
+  int second = -1;                   // the second code of an extended key, still to be read
+  // The key script, when the run has one.
+  bool scripted = false;
+  std::vector<ScriptStep> steps;
+  std::size_t next = 0;
+  std::uint64_t last_read_us = 0;
+  std::uint64_t wait_us = 0;     // waits met since the last key was read
+  std::uint64_t idle_since = 0;  // first empty test after the script ran out (0: none yet)
+  bool idle_started = false;
+};
+
+KeyboardState kb;
+std::atomic<std::uint16_t> speaker{0};
+
+bool has_waiting() { return kb.second >= 0 || !kb.buffer.empty(); }
+
+bool script_done() { return kb.scripted && kb.next >= kb.steps.size(); }
+
+[[noreturn]] void end_of_script() {
+  trace("end script");
+  throw Quit{3};
+}
+
+// Makes the script's next key available if the program may have it now: the keys before
+// it were read and its wait has passed. Screenshots on the way are written.
+void offer_script_keys() {
+  if (!kb.scripted || has_waiting()) return;
+  while (kb.next < kb.steps.size()) {
+    ScriptStep& s = kb.steps[kb.next];
+    if (s.kind == ScriptStep::Shot) {
+      write_screenshot(s.file);
+      ++kb.next;
+    } else if (s.kind == ScriptStep::Wait) {
+      kb.wait_us += static_cast<std::uint64_t>(s.wait_ms) * 1000;
+      ++kb.next;
+    } else {
+      if (now_us() < kb.last_read_us + kb.wait_us) return;
+      for (auto k : s.keys) kbd_push(k);
+      kb.wait_us = 0;
+      ++kb.next;
+      return;
+    }
+  }
+}
+
+// When the script's next key becomes available (it has one and the keys before are read).
+std::uint64_t next_key_time() { return kb.last_read_us + kb.wait_us; }
+
+void take_events() {
+  if (has_host()) host().pump();
+  offer_script_keys();
+}
+
+}  // namespace
+
+void set_key_script(std::vector<ScriptStep> steps) {
+  kb = KeyboardState{};
+  kb.scripted = true;
+  kb.steps = std::move(steps);
+}
+
+bool kbd_push(std::uint16_t key) {
+  if (static_cast<int>(kb.buffer.size()) >= kTypeAhead) return false;
+  kb.buffer.push_back(key);
+  return true;
+}
+
+void kbd_clear() {
+  kb.buffer.clear();
+  kb.second = -1;
+}
+
+int kbd_count() { return static_cast<int>(kb.buffer.size()); }
+
+std::uint16_t speaker_hz() { return speaker.load(); }
+
+void speaker_set(std::uint16_t hz) {
+  if (hz == speaker.load()) return;
+  speaker.store(hz);
+  if (hz)
+    trace("sound %u", hz);
+  else
+    trace("nosound");
+  mixer::set_speaker(hz);
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+bool KEYPRESSED() {
+  take_events();
+  if (has_waiting()) return true;
+  if (script_done()) {
+    if (!kb.idle_started) {
+      kb.idle_started = true;
+      kb.idle_since = now_us();
+    } else if (now_us() - kb.idle_since >= 10'000'000) {
+      end_of_script();
+    }
+  }
+  if (has_host()) host().sleep_until(now_us() + 1000);
+  return false;
+}
+
+Chr READKEY() {
+  if (kb.second >= 0) {
+    const Chr c = static_cast<Chr>(kb.second);
+    kb.second = -1;
+    trace("key %u", c);
+    return c;
+  }
+  for (;;) {
+    take_events();
+    if (!kb.buffer.empty()) break;
+    if (kb.scripted) {
+      if (script_done()) end_of_script();
+      host().sleep_until(next_key_time());
+    } else if (has_host()) {
+      host().wait_input();
+    } else {
+      throw Quit{3};  // no host and no keys: nothing can ever arrive
+    }
+  }
+  const std::uint16_t k = kb.buffer.front();
+  kb.buffer.pop_front();
+  kb.last_read_us = now_us();
+  kb.idle_started = false;
+  Chr c = static_cast<Chr>(k & 0xFF);
+  if (c == 0) kb.second = k >> 8;
+  trace("key %u", c);
+  return c;
+}
+
+void SOUND(std::uint16_t hz) {
+  // The speaker is driven through timer channel 2 with divisor 1193180 div hz.
+  if (hz == 0) {
+    speaker_set(0);
+    return;
+  }
+  speaker_set(hz);
+}
+
+void NOSOUND() { speaker_set(0); }
+
+void DELAY(std::uint16_t ms) {
+  if (!has_host()) return;
+  host().sleep_until(now_us() + static_cast<std::uint64_t>(ms) * 1000);
+}

@@ -1,0 +1,36 @@
+// Keyboard, PC speaker and millisecond delay.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+// True when a key is waiting. Finding none lets a millisecond pass (it never spins).
+bool KEYPRESSED();
+// Takes one code from the keyboard, waiting for a key when none is there. An extended key
+// gives 0 first and its second code on the next call.
+Chr READKEY();
+
+// The PC speaker: a square wave of hz until NOSOUND.
+void SOUND(std::uint16_t hz);
+void NOSOUND();
+
+// Waits ms milliseconds.
+void DELAY(std::uint16_t ms);
+
+namespace plat {
+
+// Key codes as the keyboard gives them: the character in the low byte, the scan code of
+// an extended key in the high byte with a zero character.
+constexpr std::uint16_t ext_key(std::uint8_t second) {
+  return static_cast<std::uint16_t>(second << 8);
+}
+// The type-ahead buffer holds 15 keys, as the PC's does; a key beyond that is dropped.
+constexpr int kTypeAhead = 15;
+bool kbd_push(std::uint16_t key);
+void kbd_clear();
+int kbd_count();
+
+std::uint16_t speaker_hz();  // 0 when silent
+
+}  // namespace plat

@@ -1,0 +1,182 @@
+#include "platform/dos.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "platform/core.h"
+
+std::int32_t RANDSEED = 0;
+
+namespace plat {
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+std::int64_t days_from_civil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+struct Civil {
+  int year;
+  unsigned month, day, weekday, hour, minute, second, hundredths;
+};
+
+// The time of day the program sees: the virtual clock headless, the local time otherwise.
+Civil civil_now() {
+  Civil c{};
+  std::int64_t secs;
+  unsigned hund;
+  if (!has_host() || host().headless()) {
+    const Options& o = options();
+    const std::uint64_t us = now_us();
+    secs = days_from_civil(o.year, o.month, o.day) * 86400 + o.hour * 3600 + o.minute * 60 +
+           o.second + static_cast<std::int64_t>(us / 1'000'000);
+    hund = static_cast<unsigned>(us / 10'000 % 100);
+  } else {
+    const auto t = std::chrono::system_clock::now();
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    std::tm lt{};
+    localtime_r(&tt, &lt);
+    secs = days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) * 86400 +
+           lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    hund = static_cast<unsigned>(ms / 10 % 100);
+  }
+  const std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  const std::int64_t sod = secs - days * 86400;
+  civil_from_days(days, c.year, c.month, c.day);
+  c.weekday = static_cast<unsigned>((days % 7 + 11) % 7);  // 1970-01-01 was a Thursday
+  c.hour = static_cast<unsigned>(sod / 3600);
+  c.minute = static_cast<unsigned>(sod / 60 % 60);
+  c.second = static_cast<unsigned>(sod % 60);
+  c.hundredths = hund;
+  return c;
+}
+
+struct OpenFile {
+  std::FILE* f;
+};
+std::map<std::uint16_t, OpenFile> files;
+std::uint16_t next_handle = 5;  // 0-4 are the standard devices
+
+}  // namespace
+}  // namespace plat
+
+using namespace plat;
+
+void GETTIME(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
+             std::uint16_t& hundredths) {
+  const Civil c = civil_now();
+  hour = static_cast<std::uint16_t>(c.hour);
+  minute = static_cast<std::uint16_t>(c.minute);
+  second = static_cast<std::uint16_t>(c.second);
+  hundredths = static_cast<std::uint16_t>(c.hundredths);
+}
+
+void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
+             std::uint16_t& weekday) {
+  const Civil c = civil_now();
+  year = static_cast<std::uint16_t>(c.year);
+  month = static_cast<std::uint16_t>(c.month);
+  day = static_cast<std::uint16_t>(c.day);
+  weekday = static_cast<std::uint16_t>(c.weekday);
+}
+
+int PARAMCOUNT() { return static_cast<int>(options().program_args.size()); }
+
+Str PARAMSTR(int i) {
+  if (i < 1 || i > PARAMCOUNT()) return {};
+  return Str::ascii(options().program_args[static_cast<std::size_t>(i - 1)]);
+}
+
+void RANDOMIZE() {
+  if (options().seed) {
+    RANDSEED = static_cast<std::int32_t>(*options().seed);
+    return;
+  }
+  std::uint16_t h, m, s, hs;
+  GETTIME(h, m, s, hs);
+  RANDSEED = static_cast<std::int32_t>((static_cast<std::uint32_t>(s) << 24) |
+                                       (static_cast<std::uint32_t>(hs) << 16) |
+                                       (static_cast<std::uint32_t>(h) << 8) | m);
+}
+
+std::uint16_t RANDOM(std::uint16_t n) {
+  // The run time's linear congruential generator, kept in 32 bits.
+  const std::uint32_t next = static_cast<std::uint32_t>(RANDSEED) * 134775813u + 1u;
+  RANDSEED = static_cast<std::int32_t>(next);
+  return static_cast<std::uint16_t>((static_cast<std::uint64_t>(next) * n) >> 32);
+}
+
+namespace dos {
+
+std::uint16_t open(const Str& name) {
+  const std::string n = name.bytes();
+  const std::string path = data_path(n);
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  trace("open %s %s", quote(name).c_str(), f ? "ok" : "fail");
+  if (!f) return 0;
+  while (files.count(next_handle) || next_handle < 5) ++next_handle;
+  const std::uint16_t h = next_handle++;
+  files[h] = {f};
+  return h;
+}
+
+std::uint32_t read(std::uint16_t handle, void* buffer, std::uint32_t n) {
+  auto it = files.find(handle);
+  if (it == files.end()) return 0;
+  return static_cast<std::uint32_t>(std::fread(buffer, 1, n, it->second.f));
+}
+
+std::int64_t size(std::uint16_t handle) {
+  auto it = files.find(handle);
+  if (it == files.end()) return -1;
+  const long pos = std::ftell(it->second.f);
+  std::fseek(it->second.f, 0, SEEK_END);
+  const long end = std::ftell(it->second.f);
+  std::fseek(it->second.f, pos, SEEK_SET);
+  return end;
+}
+
+bool seek(std::uint16_t handle, std::int64_t pos) {
+  auto it = files.find(handle);
+  return it != files.end() && pos >= 0 && std::fseek(it->second.f, static_cast<long>(pos), SEEK_SET) == 0;
+}
+
+std::int64_t tell(std::uint16_t handle) {
+  auto it = files.find(handle);
+  return it == files.end() ? -1 : std::ftell(it->second.f);
+}
+
+void close(std::uint16_t handle) {
+  auto it = files.find(handle);
+  if (it == files.end()) return;
+  std::fclose(it->second.f);
+  files.erase(it);
+}
+
+void close_all() {
+  for (auto& [h, f] : files) std::fclose(f.f);
+  files.clear();
+}
+
+}  // namespace dos

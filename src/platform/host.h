@@ -1,0 +1,63 @@
+// The one interface between the program's platform services and the machine they run on.
+// Two hosts implement it: a real window with sound (SDL) and a headless one with a virtual
+// clock. Nothing outside src/platform sees either of them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+struct Options;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Opens the display and the audio output. Throws HostError when that is not possible.
+  virtual void start() = 0;
+  virtual void shutdown() = 0;
+
+  // The program's clock in microseconds since start.
+  virtual std::uint64_t now_us() = 0;
+  // Lets the clock pass up to t (a real wait on the real host), pumping events and
+  // presenting the frame meanwhile.
+  virtual void sleep_until(std::uint64_t t_us) = 0;
+  // Waits a short while for any input event (the real host); the headless host never
+  // blocks here.
+  virtual void wait_input() = 0;
+  // Takes the pending events: keys go into the keyboard buffer, a closed window throws Quit.
+  virtual void pump() = 0;
+  // Shows the frame if it changed since it was last shown.
+  virtual void present() = 0;
+
+  // Stands in for disabling interrupts: the audio callback does not run while it is held.
+  virtual void lock_audio() = 0;
+  virtual void unlock_audio() = 0;
+
+  virtual bool headless() const = 0;
+  // True when the host plays sound (or, headless, renders it): the sound card is there.
+  virtual bool has_audio() const = 0;
+};
+
+struct HostError {
+  std::string what;
+};
+
+std::unique_ptr<Host> make_headless_host(const Options& opt);
+std::unique_ptr<Host> make_sdl_host(const Options& opt);
+
+// Holds the audio lock for a scope.
+class AudioLock {
+ public:
+  explicit AudioLock(Host& h) : h_(h) { h_.lock_audio(); }
+  ~AudioLock() { h_.unlock_audio(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  Host& h_;
+};
+
+}  // namespace plat

@@ -1,0 +1,274 @@
+// The real host: an SDL window showing the 640 x 480 frame at an integer scale, the
+// keyboard, and one audio callback that renders the mixer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/core.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "platform/host.h"
+#include "platform/mixer.h"
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTitle = "חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
+constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a display refresh
+
+// The second code of the extended keys the program knows.
+int extended_code(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + (k - SDLK_F1);
+  return 0;
+}
+
+// The keypad with Num Lock off gives the arrow and editing keys.
+int keypad_as_editing(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_KP_8: return 72;
+    case SDLK_KP_2: return 80;
+    case SDLK_KP_4: return 75;
+    case SDLK_KP_6: return 77;
+    case SDLK_KP_7: return 71;
+    case SDLK_KP_1: return 79;
+    case SDLK_KP_9: return 73;
+    case SDLK_KP_3: return 81;
+    case SDLK_KP_0: return 82;
+    case SDLK_KP_PERIOD: return 83;
+    default: return 0;
+  }
+}
+
+// Characters typed as text: ASCII as it is, Hebrew letters as code page 862.
+void push_text(const char* utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    char32_t cp;
+    int extra;
+    if (*p < 0x80) {
+      cp = *p, extra = 0;
+    } else if ((*p & 0xE0) == 0xC0) {
+      cp = *p & 0x1F, extra = 1;
+    } else if ((*p & 0xF0) == 0xE0) {
+      cp = *p & 0x0F, extra = 2;
+    } else {
+      cp = *p & 0x07, extra = 3;
+    }
+    ++p;
+    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    if (cp >= 0x20 && cp <= 0x7E)
+      kbd_push(static_cast<std::uint16_t>(cp));
+    else if (cp >= 0x05D0 && cp <= 0x05EA)
+      kbd_push(static_cast<std::uint16_t>(0x80 + (cp - 0x05D0)));
+  }
+}
+
+void audio_callback(void*, Uint8* stream, int len) {
+  mixer::render(reinterpret_cast<std::int16_t*>(stream), len / 2);
+}
+
+class SdlHost final : public Host {
+ public:
+  explicit SdlHost(const Options& o) : opt_(o) {}
+
+  void start() override {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const int s = std::max(opt_.scale, 1);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kWidth * s, kHeight * s, flags);
+    if (!window_) fail("cannot open the window");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) fail("cannot draw into the window");
+    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (!texture_) fail("cannot make the screen texture");
+    SDL_StartTextInput();
+    start_ = Clock::now();
+    open_audio();
+    shown_version_ = ~frame_version();
+    present_now();
+  }
+
+  void shutdown() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    SDL_Quit();
+  }
+
+  std::uint64_t now_us() override {
+    const auto d = Clock::now() - start_;
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  }
+
+  void sleep_until(std::uint64_t t_us) override {
+    for (;;) {
+      pump();
+      present();
+      const std::uint64_t now = now_us();
+      if (now >= t_us) return;
+      // Sleep in slices of at most 5 ms so that the window stays responsive.
+      const std::uint64_t slice = std::min<std::uint64_t>(t_us - now, 5000);
+      std::this_thread::sleep_for(std::chrono::microseconds(slice));
+    }
+  }
+
+  void wait_input() override {
+    present();
+    SDL_WaitEventTimeout(nullptr, 10);
+    pump();
+  }
+
+  void pump() override {
+    if (!audio_) drive_mixer();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+  }
+
+  void present() override {
+    if (frame_version() == shown_version_) return;
+    const std::uint64_t now = now_us();
+    if (now - last_present_ < kFrameUs) return;
+    present_now();
+  }
+
+  void lock_audio() override {
+    if (audio_ && !mixer::in_tick()) SDL_LockAudioDevice(audio_);
+  }
+  void unlock_audio() override {
+    if (audio_ && !mixer::in_tick()) SDL_UnlockAudioDevice(audio_);
+  }
+  bool headless() const override { return false; }
+  bool has_audio() const override { return audio_ != 0; }
+
+ private:
+  [[noreturn]] void fail(const char* what) {
+    const std::string msg = std::string(what) + ": " + SDL_GetError();
+    shutdown();
+    throw HostError{msg};
+  }
+
+  void open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
+    SDL_AudioSpec want{}, have{};
+    want.freq = kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_callback;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // Without an audio device the timer ticks still have to come: the mixer runs silently
+  // as the clock passes.
+  void drive_mixer() {
+    const std::uint64_t target = now_us() * kMixRate / 1'000'000;
+    while (mixer::samples() < target) {
+      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
+      mixer::render(nullptr, n);
+    }
+  }
+
+  void present_now() {
+    static std::uint32_t argb[kWidth * kHeight];
+    const std::uint8_t* fb = framebuffer();
+    shown_version_ = frame_version();
+    for (int i = 0; i < kWidth * kHeight; ++i) argb[i] = 0xFF000000u | kPalette[fb[i] & 15];
+    SDL_UpdateTexture(texture_, nullptr, argb, kWidth * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    last_present_ = now_us();
+  }
+
+  void toggle_fullscreen() {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    shown_version_ = ~frame_version();
+  }
+
+  void handle(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT: throw Quit{0};
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw Quit{0};
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          shown_version_ = ~frame_version();
+        break;
+      case SDL_TEXTINPUT:
+        if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
+        break;
+      case SDL_KEYDOWN: key_down(ev.key.keysym); break;
+      default: break;
+    }
+  }
+
+  void key_down(const SDL_Keysym& k) {
+    const bool alt = k.mod & KMOD_ALT;
+    if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && alt) {
+      toggle_fullscreen();
+      return;
+    }
+    if (alt || (k.mod & KMOD_CTRL)) return;  // window and sound controls, not the program's
+    switch (k.sym) {
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: kbd_push(13); return;
+      case SDLK_ESCAPE: kbd_push(27); return;
+      case SDLK_BACKSPACE: kbd_push(8); return;
+      case SDLK_TAB: kbd_push(9); return;
+      default: break;
+    }
+    if (int code = extended_code(k.sym)) {
+      kbd_push(ext_key(static_cast<std::uint8_t>(code)));
+      return;
+    }
+    if (!(k.mod & KMOD_NUM))
+      if (int code = keypad_as_editing(k.sym)) kbd_push(ext_key(static_cast<std::uint8_t>(code)));
+  }
+
+  const Options& opt_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  Clock::time_point start_;
+  std::uint64_t shown_version_ = 0;
+  std::uint64_t last_present_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_sdl_host(const Options& o) { return std::make_unique<SdlHost>(o); }
+
+}  // namespace plat

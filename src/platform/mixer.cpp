@@ -1,0 +1,204 @@
+#include "platform/mixer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+struct MixerState {
+  std::vector<AudioSource*> sources;
+  std::uint64_t samples = 0;
+  // The speaker: the PIT's channel 2 divides 1193180 Hz by 1193180 div hz.
+  std::atomic<std::uint32_t> speaker_divisor{0};
+  double phase = 0;
+  bool in_tick = false;
+  std::atomic<bool> muted{false};
+  // Channel 0 and the user tick. The tick comes every divisor / 1193180 s; counted in
+  // units of 1 / (1193180 * rate) s, a sample is worth 1193180 of them.
+  std::uint32_t divisor = 65536;
+  std::uint64_t tick_acc = 0;
+  timer::TickHandler tick = nullptr;
+  std::uint8_t latch_low = 0;
+  bool expect_high = false;
+  std::FILE* wav = nullptr;
+  std::uint32_t wav_frames = 0;
+};
+
+MixerState m;
+constexpr int kChunk = 1024;  // the most frames mixed in one go
+
+std::uint64_t tick_period() { return static_cast<std::uint64_t>(m.divisor) * kMixRate; }
+
+void put_le(std::FILE* f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
+}
+
+void wav_header(std::FILE* f, std::uint32_t frames) {
+  const std::uint32_t data = frames * 2;
+  std::fwrite("RIFF", 1, 4, f);
+  put_le(f, 36 + data, 4);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put_le(f, 16, 4);
+  put_le(f, 1, 2);  // PCM
+  put_le(f, 1, 2);  // mono
+  put_le(f, kMixRate, 4);
+  put_le(f, kMixRate * 2, 4);
+  put_le(f, 2, 2);
+  put_le(f, 16, 2);
+  std::fwrite("data", 1, 4, f);
+  put_le(f, data, 4);
+}
+
+bool anything_sounds() {
+  if (m.speaker_divisor.load()) return true;
+  for (auto* s : m.sources)
+    if (s->active()) return true;
+  return false;
+}
+
+void mix_chunk(std::int16_t* out, int frames) {
+  const bool keep = out != nullptr || m.wav != nullptr;
+  if (!keep) {
+    // Nobody hears it: only the speaker's phase and the sources' own clocks move on.
+    if (anything_sounds()) {
+      static std::int32_t scratch[kChunk];
+      std::fill(scratch, scratch + frames, 0);
+      for (auto* s : m.sources)
+        if (s->active()) s->mix(scratch, frames);
+    }
+    return;
+  }
+  static std::int32_t acc[kChunk];
+  std::fill(acc, acc + frames, 0);
+  const std::uint32_t div = m.speaker_divisor.load();
+  if (div) {
+    const double step = static_cast<double>(kPitHz) / div / kMixRate;
+    for (int i = 0; i < frames; ++i) {
+      acc[i] += m.phase < 0.5 ? 7000 : -7000;
+      m.phase += step;
+      if (m.phase >= 1.0) m.phase -= static_cast<int>(m.phase);
+    }
+  }
+  for (auto* s : m.sources)
+    if (s->active()) s->mix(acc, frames);
+  static std::int16_t tmp[kChunk];
+  std::int16_t* dst = out ? out : tmp;
+  for (int i = 0; i < frames; ++i)
+    dst[i] = static_cast<std::int16_t>(std::clamp(acc[i], -32768, 32767));
+  if (m.wav) {
+    for (int i = 0; i < frames; ++i) put_le(m.wav, static_cast<std::uint16_t>(dst[i]), 2);
+    m.wav_frames += static_cast<std::uint32_t>(frames);
+  }
+  if (out && m.muted.load()) std::fill(out, out + frames, 0);
+}
+
+}  // namespace
+
+namespace mixer {
+
+void reset() {
+  wav_close();
+  m.sources.clear();
+  m.samples = 0;
+  m.speaker_divisor = 0;
+  m.phase = 0;
+  m.divisor = 65536;
+  m.tick_acc = 0;
+  m.tick = nullptr;
+  m.expect_high = false;
+}
+
+void add_source(AudioSource* s) {
+  if (std::find(m.sources.begin(), m.sources.end(), s) == m.sources.end()) m.sources.push_back(s);
+}
+
+void remove_source(AudioSource* s) {
+  m.sources.erase(std::remove(m.sources.begin(), m.sources.end(), s), m.sources.end());
+}
+
+void render(std::int16_t* out, int frames) {
+  int done = 0;
+  while (done < frames) {
+    const std::uint64_t period = tick_period();
+    const std::uint64_t left = period > m.tick_acc ? period - m.tick_acc : 0;
+    const std::uint64_t until_tick = (left + kPitHz - 1) / kPitHz;
+    const int chunk = static_cast<int>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::min(frames - done, kChunk)),
+        std::max<std::uint64_t>(until_tick, 1)));
+    mix_chunk(out ? out + done : nullptr, chunk);
+    done += chunk;
+    m.samples += static_cast<std::uint64_t>(chunk);
+    m.tick_acc += static_cast<std::uint64_t>(chunk) * kPitHz;
+    while (m.tick_acc >= tick_period()) {
+      m.tick_acc -= tick_period();
+      if (m.tick) {
+        m.in_tick = true;
+        m.tick();
+        m.in_tick = false;
+      }
+    }
+  }
+}
+
+std::uint64_t samples() { return m.samples; }
+bool in_tick() { return m.in_tick; }
+std::uint64_t sample_time_us() { return m.samples * 1'000'000 / kMixRate; }
+
+void set_speaker(std::uint16_t hz) {
+  m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
+}
+
+void set_muted(bool mu) { m.muted = mu; }
+bool muted() { return m.muted; }
+
+bool wav_open(const std::string& file) {
+  wav_close();
+  m.wav = std::fopen(file.c_str(), "wb");
+  if (!m.wav) return false;
+  m.wav_frames = 0;
+  wav_header(m.wav, 0);
+  return true;
+}
+
+void wav_close() {
+  if (!m.wav) return;
+  std::fseek(m.wav, 0, SEEK_SET);
+  wav_header(m.wav, m.wav_frames);
+  std::fclose(m.wav);
+  m.wav = nullptr;
+}
+
+bool wav_recording() { return m.wav != nullptr; }
+
+}  // namespace mixer
+
+namespace timer {
+
+void port_out(std::uint16_t port, std::uint8_t value) {
+  if (port == 0x43) {
+    // Only channel 0, low byte then high byte, is used; the mode byte restarts the load.
+    m.expect_high = false;
+  } else if (port == 0x40) {
+    if (!m.expect_high) {
+      m.latch_low = value;
+      m.expect_high = true;
+    } else {
+      const std::uint32_t d = m.latch_low | static_cast<std::uint32_t>(value) << 8;
+      m.divisor = d == 0 ? 65536 : d;
+      m.expect_high = false;
+      if (m.tick_acc >= tick_period()) m.tick_acc = 0;
+    }
+  }
+}
+
+std::uint32_t divisor() { return m.divisor; }
+TickHandler get_tick_handler() { return m.tick; }
+void set_tick_handler(TickHandler h) { m.tick = h; }
+
+}  // namespace timer
+
+}  // namespace plat

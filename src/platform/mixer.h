@@ -1,0 +1,65 @@
+// The sound mixer and the interval timer. One render call makes the next stretch of audio:
+// the PC speaker's square wave plus every registered source (the FM chip, the voice player),
+// and fires the user timer tick at 1193180 / divisor Hz, counted in samples so that it
+// never drifts. The real host calls it from its audio callback, the headless host as its
+// virtual clock passes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+constexpr int kMixRate = 44100;
+constexpr std::uint32_t kPitHz = 1193180;
+
+// A sound source mixed into the output. mix() adds frames samples to acc (full scale of one
+// source about +-16384) and is called with the audio lock held.
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual void mix(std::int32_t* acc, int frames) = 0;
+  // False lets the mixer skip silent stretches cheaply.
+  virtual bool active() const = 0;
+};
+
+namespace mixer {
+
+void reset();
+void add_source(AudioSource* s);
+void remove_source(AudioSource* s);
+
+// Renders frames samples of 16-bit mono into out (may be null: the time passes, ticks fire,
+// nothing is kept). Call with the audio lock held.
+void render(std::int16_t* out, int frames);
+// Samples rendered since start.
+std::uint64_t samples();
+// True while render() runs a timer tick (the tick's handler is "in interrupt context").
+bool in_tick();
+// The moment of the sample being rendered, in microseconds since start.
+std::uint64_t sample_time_us();
+
+void set_speaker(std::uint16_t hz);
+void set_muted(bool muted);
+bool muted();
+
+// Recording to a WAV file (16-bit mono at kMixRate).
+bool wav_open(const std::string& file);
+void wav_close();
+bool wav_recording();
+
+}  // namespace mixer
+
+// The programmable interval timer, channel 0, and the interrupt vector of the user tick.
+namespace timer {
+
+void port_out(std::uint16_t port, std::uint8_t value);  // ports 0x40 and 0x43
+std::uint32_t divisor();                               // 1 .. 65536 (0 programmed = 65536)
+using TickHandler = void (*)();
+// The user tick (interrupt 0x1C): null leaves it unhooked.
+TickHandler get_tick_handler();
+void set_tick_handler(TickHandler h);
+
+}  // namespace timer
+
+}  // namespace plat

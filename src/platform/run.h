@@ -1,0 +1,22 @@
+// Starting and ending a run: the host options, the chosen host, and the unwinding exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+
+namespace plat {
+
+// Parses the command line into options. Returns 0 to go on, or an exit status: 0 after
+// --help / --version (with done set), 2 for a bad command line (message already printed).
+int parse_options(const std::vector<std::string>& args, Options& out, bool& done);
+
+// Runs the program's entry on the chosen host and returns the process's exit status.
+int run(int argc, char** argv, int (*entry)());
+
+// The program's own entry hooks: what must happen when the run ends for any reason
+// (display restored, sound shut down). Set by the program before it starts.
+void set_shutdown_hook(void (*hook)());
+
+}  // namespace plat

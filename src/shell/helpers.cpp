@@ -1,0 +1,126 @@
+// The small procedures the chapters share: tilde texts, number texts, the prompts at the
+// foot of the screen, two tones and the two chapter backgrounds.
+#include "data/globals.h"
+#include "platform/crt.h"
+#include "platform/graph.h"
+#include "shell/shell.h"
+
+void OUTTEXTXY1(int x, int y, const Str& s) {
+  // ã and õ are an a or an o with a tilde drawn 3 pixels above it.
+  Str accents = s;
+  Str base = s;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    if (s[k] == 0xB0 || s[k] == 0xB1) {
+      accents[k] = '~';
+      base[k] = s[k] == 0xB0 ? 'a' : 'o';
+    } else {
+      accents[k] = ' ';
+    }
+  }
+  OUTTEXTXY(x, y - 3, accents);
+  OUTTEXTXY(x, y, base);
+}
+
+void OUTTEXT1(const Str& s) { OUTTEXTXY1(GETX(), GETY(), s); }
+
+Str CST(std::int32_t v) {
+  char buf[16];
+  int n = 0;
+  // Built from the unsigned magnitude so that the most negative value has its text too.
+  std::uint32_t mag = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  Str s;
+  if (v < 0) s.push_back('-');
+  while (n) s.push_back(static_cast<Chr>(buf[--n]));
+  return s;
+}
+
+std::int32_t VAL(const Str& s, int& code) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  const std::size_t first_digit = i;
+  std::int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') break;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) break;
+  }
+  const bool overflow = v > (neg ? 2147483648LL : 2147483647LL);
+  if (i != s.size() || i == first_digit || overflow) {
+    code = static_cast<int>(i) + 1;
+    return 0;
+  }
+  code = 0;
+  return static_cast<std::int32_t>(neg ? -v : v);
+}
+
+void CLRENTR() {
+  SETFILLSTYLE(SOLIDFILL, 0);
+  BAR(0, GETMAXY() - 40, GETMAXX(), GETMAXY());
+  SETCOLOR(15);
+}
+
+void RK() {
+  SETFILLSTYLE(SOLIDFILL, 9);
+  BAR(0, 0, GETMAXX(), GETMAXY());
+}
+
+void BEEP() {
+  SOUND(1000);
+  DELAYF(200);
+  NOSOUND();
+}
+
+void BOP() {
+  SOUND(100);
+  DELAYF(200);
+  NOSOUND();
+}
+
+void RDCR() {
+  while (KEYPRESSED()) CH = READKEY();
+}
+
+void ENTR() {
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  SETCOLOR(11);
+  OUTTEXTXY(30, 460, "ךשמהל ENTER שקה"_t);
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+}
+
+namespace {
+
+void prompt_at(int x) {
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  SETCOLOR(15);
+  OUTTEXTXY(x, 464, "Esc-האיציל ךשמהל-ENTER שקה"_t);
+  CHR = READKEY();
+  RDCR();
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+}
+
+}  // namespace
+
+void ENTRESC() { prompt_at(3); }
+void ENTRESC1() { prompt_at(253); }
+
+void KOT19() {
+  CLEARDEVICE();
+  SETFILLSTYLE(SOLIDFILL, 1);
+  BAR(0, 5, GETMAXX(), 80);
+  SETFILLSTYLE(SOLIDFILL, 9);
+  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+}
+
+void KOT1() {
+  CLEARDEVICE();
+  SETFILLSTYLE(SOLIDFILL, 4);
+  BAR(0, 5, GETMAXX(), 80);
+  SETFILLSTYLE(SOLIDFILL, 1);
+  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+}
