@@ -47,7 +47,7 @@ tables = {
 }
 BLANK = ["." * 8] * 8
 
-W, H = 1100, 1500
+W, H = 1100, 1800
 BG, INK, GRID1, GRID2, LABEL = (255, 255, 255), (0, 0, 96), (236, 240, 255), (255, 246, 220), (140, 0, 0)
 px = [[BG] * W for _ in range(H)]
 
@@ -127,16 +127,27 @@ samples_lat = ["ABC abc 0123456789",
 samples_heb = ["ממוצע", "ציר המספרים", "שלום! כל הכבוד", "דג סקרן שט בים מאוכזב ולפתע מצא חברה",
                "אף דרך זמן קפץ ארץ", "בכ דר החת וזן סם"]
 
+def wrap(s, sc):
+    """Splits s at spaces into pieces that fit the sheet width at scale sc."""
+    limit = (W - 8) // (8 * sc)
+    out, cur = [], ""
+    for word in s.split(" "):
+        cand = word if not cur else cur + " " + word
+        if len(cand) > limit and cur:
+            out.append(cur)
+            cur = word
+        else:
+            cur = cand
+    return out + [cur]
+
+
 for sc in (2, 4):
-    for s in samples_lat:
-        if len(s) * 8 * sc > W - 8:
-            continue
-        y = text_line(s, 4, y + 3 * sc, sc) + 2 * sc
+    for s in samples_lat if sc == 2 else samples_lat[:4]:
+        for piece in wrap(s, sc):
+            y = text_line(piece, 4, y + 3 * sc, sc) + 2 * sc
     for s in samples_heb:
-        vis = hebrew_visual(s)
-        if len(vis) * 8 * sc > W - 8:
-            continue
-        y = text_line(vis, 4, y + 3 * sc, sc, table="heb") + 2 * sc
+        for piece in wrap(s, sc):  # wrap in reading order, then show each line visually
+            y = text_line(hebrew_visual(piece), 4, y + 3 * sc, sc, table="heb") + 2 * sc
     y += 6
 
 # ã/õ composition checks at scale 1 and 2 (lift 3 font pixels; and 3 screen px at scale 2),

@@ -30,7 +30,6 @@ struct GraphState {
   int hjust = LEFTTEXT;
   int vjust = TOPTEXT;
   int cx = 0, cy = 0;
-  const StrokedFont* stroked = nullptr;
   int plot_colour = 15;  // the colour the stroked font's plot callback draws in
 };
 
@@ -105,19 +104,16 @@ int text_width_8x8(const Str& s) { return static_cast<int>(s.size()) * 8 * g.tex
 
 void stroked_plot(int x, int y) { plot(x, y, g.plot_colour); }
 
-bool use_stroked() { return g.font != DEFAULTFONT && g.stroked != nullptr; }
+bool use_stroked() { return g.font != DEFAULTFONT && stroked_font() != nullptr; }
 
 }  // namespace
 
 const std::uint8_t* framebuffer() { return &g.fb[0][0]; }
 std::uint64_t frame_version() { return g.version; }
-void set_stroked_font(const StrokedFont* f) { g.stroked = f; }
 
 void graph_reset() {
-  const StrokedFont* keep = g.stroked;
   const std::uint64_t v = g.version;
   g = GraphState{};
-  g.stroked = keep;
   g.version = v + 1;
 }
 
@@ -258,12 +254,12 @@ void SETTEXTJUSTIFY(int horiz, int vert) {
 }
 
 int TEXTWIDTH(const Str& s) {
-  if (use_stroked()) return g.stroked->width(s, g.text_size);
+  if (use_stroked()) return stroked_font()->width(s, g.text_size);
   return text_width_8x8(s);
 }
 
 int TEXTHEIGHT(const Str&) {
-  if (use_stroked()) return g.stroked->height(g.text_size);
+  if (use_stroked()) return stroked_font()->height(g.text_size);
   return 8 * g.text_size;
 }
 
@@ -279,7 +275,7 @@ void OUTTEXTXY(int x, int y, const Str& s) {
   if (g.vjust == BOTTOMTEXT) y -= h;
   if (stroked) {
     g.plot_colour = g.colour;
-    g.stroked->draw(x, y, s, g.text_size, stroked_plot);
+    stroked_font()->draw(x, y, s, g.text_size, stroked_plot);
     touched();
     return;
   }

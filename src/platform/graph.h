@@ -98,7 +98,8 @@ struct StrokedFont {
   int (*height)(int magnification);
   void (*draw)(int x, int y, const Str& s, int magnification, void (*plot)(int, int));
 };
-void set_stroked_font(const StrokedFont* f);
+// The stroked font in use for any font other than the 8 x 8 one (null: none).
+const StrokedFont* stroked_font();
 // Resets the drawing state to the kernel's defaults (what opening the display does).
 void graph_reset();
 
