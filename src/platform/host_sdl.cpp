@@ -143,7 +143,10 @@ class SdlHost final : public Host {
 
   void wait_input() override {
     present();
-    SDL_WaitEventTimeout(nullptr, 10);
+    // A frame held back by the refresh limit is shown at the next wake-up; otherwise only
+    // an event (or, without an audio device, the timer's next stretch) needs the program.
+    const bool frame_waiting = frame_version() != shown_version_;
+    SDL_WaitEventTimeout(nullptr, frame_waiting ? 5 : 100);
     pump();
   }
 

@@ -72,6 +72,16 @@ void mix_chunk(std::int16_t* out, int frames) {
     }
     return;
   }
+  if (!anything_sounds()) {
+    // Silence: no mixing, only zeros out.
+    static const std::int16_t zeros[kChunk] = {};
+    if (out) std::fill(out, out + frames, 0);
+    if (m.wav) {
+      std::fwrite(zeros, 2, static_cast<std::size_t>(frames), m.wav);
+      m.wav_frames += static_cast<std::uint32_t>(frames);
+    }
+    return;
+  }
   static std::int32_t acc[kChunk];
   std::fill(acc, acc + frames, 0);
   const std::uint32_t div = m.speaker_divisor.load();
