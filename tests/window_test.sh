@@ -25,7 +25,7 @@ wid=\$(xdotool search --sync --onlyvisible --name 'Arithmetic' | head -n 1)
 xdotool getwindowname "\$wid" >"$tmp/title"
 sleep 1.5
 xdotool windowfocus --sync "\$wid" 2>/dev/null || true
-for k in \${TUTOR_TITLE_KEYS:-} 5 6 x; do xdotool key --window "\$wid" "\$k"; sleep 0.3; done
+for k in \${TUTOR_TITLE_KEYS:-} 5 6 x hebrew_aleph KP_Add KP_Left; do xdotool key --window "\$wid" "\$k"; sleep 0.3; done
 sleep 0.5
 /usr/bin/python3 "$here/close_window.py" "\$wid"
 for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
@@ -38,7 +38,9 @@ timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/session.sh" || { ca
 fail=0
 grep -q 'Arithmetic' "$tmp/title" || { echo "FAIL: window title: $(cat "$tmp/title")"; fail=1; }
 [ "$(cat "$tmp/status" 2>/dev/null)" = "status 0" ] || { echo "FAIL: exit $(cat "$tmp/status" 2>/dev/null)"; fail=1; }
-for code in 53 54 120; do
+# Digits and letters, a Hebrew letter as its code page 862 code, the keypad's "+" and, with
+# Num Lock off, its 4 as the Left arrow (0, then 75).
+for code in 53 54 120 128 43 75; do
   grep -q " key $code\$" "$tmp/trace" || { echo "FAIL: key $code did not reach the program"; fail=1; }
 done
 [ -s "$tmp/shot.png" ] || { echo "FAIL: no screenshot written"; fail=1; }

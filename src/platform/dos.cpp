@@ -101,7 +101,9 @@ void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
   weekday = static_cast<std::uint16_t>(c.weekday);
 }
 
-int PARAMCOUNT() { return static_cast<int>(options().program_args.size()); }
+int PARAMCOUNT() {
+  return static_cast<int>(options().program_args.size());
+}
 
 Str PARAMSTR(int i) {
   if (i < 1 || i > PARAMCOUNT()) return {};
@@ -159,7 +161,8 @@ std::int64_t size(std::uint16_t handle) {
 
 bool seek(std::uint16_t handle, std::int64_t pos) {
   auto it = files.find(handle);
-  return it != files.end() && pos >= 0 && std::fseek(it->second.f, static_cast<long>(pos), SEEK_SET) == 0;
+  return it != files.end() && pos >= 0 &&
+         std::fseek(it->second.f, static_cast<long>(pos), SEEK_SET) == 0;
 }
 
 std::int64_t tell(std::uint16_t handle) {

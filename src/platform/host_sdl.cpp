@@ -23,17 +23,28 @@ constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a displ
 // The second code of the extended keys the program knows.
 int extended_code(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    default: break;
+    case SDLK_UP:
+      return 72;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_END:
+      return 79;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + (k - SDLK_F1);
   return 0;
@@ -42,17 +53,28 @@ int extended_code(SDL_Keycode k) {
 // The keypad with Num Lock off gives the arrow and editing keys.
 int keypad_as_editing(SDL_Keycode k) {
   switch (k) {
-    case SDLK_KP_8: return 72;
-    case SDLK_KP_2: return 80;
-    case SDLK_KP_4: return 75;
-    case SDLK_KP_6: return 77;
-    case SDLK_KP_7: return 71;
-    case SDLK_KP_1: return 79;
-    case SDLK_KP_9: return 73;
-    case SDLK_KP_3: return 81;
-    case SDLK_KP_0: return 82;
-    case SDLK_KP_PERIOD: return 83;
-    default: return 0;
+    case SDLK_KP_8:
+      return 72;
+    case SDLK_KP_2:
+      return 80;
+    case SDLK_KP_4:
+      return 75;
+    case SDLK_KP_6:
+      return 77;
+    case SDLK_KP_7:
+      return 71;
+    case SDLK_KP_1:
+      return 79;
+    case SDLK_KP_9:
+      return 73;
+    case SDLK_KP_3:
+      return 81;
+    case SDLK_KP_0:
+      return 82;
+    case SDLK_KP_PERIOD:
+      return 83;
+    default:
+      return 0;
   }
 }
 
@@ -95,16 +117,16 @@ class SdlHost final : public Host {
     const int s = std::max(opt_.scale, 1);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kWidth * s, kHeight * s, flags);
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * s,
+                               kHeight * s, flags);
     if (!window_) fail("cannot open the window");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) fail("cannot draw into the window");
     SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kWidth, kHeight);
     if (!texture_) fail("cannot make the screen texture");
     SDL_StartTextInput();
     start_ = Clock::now();
@@ -222,7 +244,8 @@ class SdlHost final : public Host {
 
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
-      case SDL_QUIT: throw Quit{0};
+      case SDL_QUIT:
+        throw Quit{0};
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw Quit{0};
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -232,8 +255,11 @@ class SdlHost final : public Host {
       case SDL_TEXTINPUT:
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
         break;
-      case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-      default: break;
+      case SDL_KEYDOWN:
+        key_down(ev.key.keysym);
+        break;
+      default:
+        break;
     }
   }
 
@@ -246,11 +272,20 @@ class SdlHost final : public Host {
     if (alt || (k.mod & KMOD_CTRL)) return;  // window and sound controls, not the program's
     switch (k.sym) {
       case SDLK_RETURN:
-      case SDLK_KP_ENTER: kbd_push(13); return;
-      case SDLK_ESCAPE: kbd_push(27); return;
-      case SDLK_BACKSPACE: kbd_push(8); return;
-      case SDLK_TAB: kbd_push(9); return;
-      default: break;
+      case SDLK_KP_ENTER:
+        kbd_push(13);
+        return;
+      case SDLK_ESCAPE:
+        kbd_push(27);
+        return;
+      case SDLK_BACKSPACE:
+        kbd_push(8);
+        return;
+      case SDLK_TAB:
+        kbd_push(9);
+        return;
+      default:
+        break;
     }
     if (int code = extended_code(k.sym)) {
       kbd_push(ext_key(static_cast<std::uint8_t>(code)));
@@ -272,6 +307,8 @@ class SdlHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const Options& o) { return std::make_unique<SdlHost>(o); }
+std::unique_ptr<Host> make_sdl_host(const Options& o) {
+  return std::make_unique<SdlHost>(o);
+}
 
 }  // namespace plat

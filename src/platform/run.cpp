@@ -59,8 +59,8 @@ int bad(const std::string& msg) {
 bool parse_clock(const std::string& v, Options& o) {
   int y, mo, d, h, mi, s;
   char t;
-  if (v.size() != 19 || std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h,
-                                    &mi, &s) != 7 ||
+  if (v.size() != 19 ||
+      std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h, &mi, &s) != 7 ||
       t != 'T' || v[4] != '-' || v[7] != '-' || v[13] != ':' || v[16] != ':')
     return false;
   static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -92,7 +92,9 @@ std::string default_data_dir() {
 
 }  // namespace
 
-void set_shutdown_hook(void (*hook)()) { shutdown_hook = hook; }
+void set_shutdown_hook(void (*hook)()) {
+  shutdown_hook = hook;
+}
 
 int parse_options(const std::vector<std::string>& args, Options& o, bool& done) {
   done = false;

@@ -53,7 +53,8 @@ void RDPIC() {
   dos::close(handle);
   if (got < wanted) {
     // The run time stops the program with its disk-read error; say which file it was.
-    std::fprintf(stderr, "tutor: the picture file %s holds %lld bytes, but %u are needed "
+    std::fprintf(stderr,
+                 "tutor: the picture file %s holds %lld bytes, but %u are needed "
                  "(disk read error, exit code 100)\n",
                  FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
     RESTORECRTMODE();
