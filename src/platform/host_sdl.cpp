@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/core.h"
@@ -129,6 +132,7 @@ class SdlHost final : public Host {
                                  kWidth, kHeight);
     if (!texture_) fail("cannot make the screen texture");
     SDL_StartTextInput();
+    update_title();
     start_ = Clock::now();
     open_audio();
     shown_version_ = ~frame_version();
@@ -145,8 +149,9 @@ class SdlHost final : public Host {
     SDL_Quit();
   }
 
+  // The program's clock: real time since start, less the time spent paused.
   std::uint64_t now_us() override {
-    const auto d = Clock::now() - start_;
+    const auto d = Clock::now() - start_ - paused_total_.load();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   }
@@ -154,9 +159,15 @@ class SdlHost final : public Host {
   void sleep_until(std::uint64_t t_us) override {
     for (;;) {
       pump();
-      present();
-      const std::uint64_t now = now_us();
+      std::uint64_t now = now_us();
       if (now >= t_us) return;
+      // A frame is shown only when there is time for it before the wait ends, so that
+      // presenting never makes a pause longer.
+      if (t_us - now > 2000) {
+        present();
+        now = now_us();
+        if (now >= t_us) return;
+      }
       // Sleep in slices of at most 5 ms so that the window stays responsive.
       const std::uint64_t slice = std::min<std::uint64_t>(t_us - now, 5000);
       std::this_thread::sleep_for(std::chrono::microseconds(slice));
@@ -239,6 +250,7 @@ class SdlHost final : public Host {
   void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    trace("host fullscreen %s", full ? "off" : "on");
     shown_version_ = ~frame_version();
   }
 
@@ -263,13 +275,104 @@ class SdlHost final : public Host {
     }
   }
 
-  void key_down(const SDL_Keysym& k) {
-    const bool alt = k.mod & KMOD_ALT;
-    if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && alt) {
+  // The window and sound controls, in the conventions of DOS emulators. The program never
+  // sees these keys.
+  bool control_key(const SDL_Keysym& k) {
+    const bool alt = k.mod & KMOD_ALT, ctrl = k.mod & KMOD_CTRL;
+    if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
       toggle_fullscreen();
-      return;
+    } else if (alt && k.sym == SDLK_PAUSE) {
+      pause();
+    } else if (ctrl && k.sym == SDLK_F5) {
+      capture_screenshot();
+    } else if (ctrl && k.sym == SDLK_F6) {
+      toggle_recording();
+    } else if (ctrl && k.sym == SDLK_F8) {
+      mixer::set_muted(!mixer::muted());
+      trace("host mute %s", mixer::muted() ? "on" : "off");
+      update_title();
+    } else {
+      return alt || ctrl;  // other combinations are not the program's either
     }
-    if (alt || (k.mod & KMOD_CTRL)) return;  // window and sound controls, not the program's
+    return true;
+  }
+
+  // The next free capture file name: tutor-0001.png, tutor-0002.wav …
+  std::string capture_name(const char* ext) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(opt_.capture_dir, ec);
+    for (int n = 1; n < 10000; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
+      const fs::path p = fs::path(opt_.capture_dir) / name;
+      if (!fs::exists(p, ec)) return p.string();
+    }
+    return {};
+  }
+
+  void capture_screenshot() {
+    const std::string file = capture_name("png");
+    if (file.empty() || !write_screenshot(file))
+      std::fprintf(stderr, "tutor: cannot write a screenshot into %s\n", opt_.capture_dir.c_str());
+  }
+
+  void toggle_recording() {
+    AudioLock lock(*this);
+    if (mixer::wav_recording()) {
+      mixer::wav_close();
+      trace("host record stop");
+    } else {
+      const std::string file = capture_name("wav");
+      if (!file.empty() && mixer::wav_open(file))
+        trace("host record %s", quote(file).c_str());
+      else
+        std::fprintf(stderr, "tutor: cannot record into %s\n", opt_.capture_dir.c_str());
+    }
+    update_title();
+  }
+
+  // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
+  // Keys typed meanwhile are not kept.
+  void pause() {
+    const auto began = Clock::now();
+    if (audio_) SDL_PauseAudioDevice(audio_, 1);
+    paused_ = true;
+    trace("host pause on");
+    update_title();
+    present_now();
+    SDL_Event ev;
+    while (paused_) {
+      if (!SDL_WaitEventTimeout(&ev, 100)) continue;
+      if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
+          ev.key.keysym.sym == SDLK_PAUSE) {
+        paused_ = false;
+      } else if (ev.type == SDL_KEYDOWN) {
+        control_key(ev.key.keysym);  // fullscreen, mute and captures still work
+      } else if (ev.type == SDL_QUIT ||
+                 (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        paused_ = false;
+        throw Quit{0};
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        present_now();
+      }
+    }
+    paused_total_ = paused_total_.load() + (Clock::now() - began);
+    trace("host pause off");
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    update_title();
+  }
+
+  void update_title() {
+    std::string t = kTitle;
+    if (paused_) t += " — paused (Alt+Pause)";
+    if (mixer::muted()) t += " — muted";
+    if (mixer::wav_recording()) t += " — recording";
+    SDL_SetWindowTitle(window_, t.c_str());
+  }
+
+  void key_down(const SDL_Keysym& k) {
+    if (control_key(k)) return;
     switch (k.sym) {
       case SDLK_RETURN:
       case SDLK_KP_ENTER:
@@ -301,6 +404,8 @@ class SdlHost final : public Host {
   SDL_Texture* texture_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
   Clock::time_point start_;
+  std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
+  bool paused_ = false;
   std::uint64_t shown_version_ = 0;
   std::uint64_t last_present_ = 0;
 };
