@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "platform/core.h"
@@ -134,7 +135,11 @@ namespace dos {
 std::uint16_t open(const Str& name) {
   const std::string n = name.bytes();
   const std::string path = data_path(n);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::error_code ec;
+  // Only regular files: a folder that happens to have a file's name does not open.
+  std::FILE* f = path.empty() || !std::filesystem::is_regular_file(path, ec)
+                     ? nullptr
+                     : std::fopen(path.c_str(), "rb");
   trace("open %s %s", quote(name).c_str(), f ? "ok" : "fail");
   if (!f) return 0;
   while (files.count(next_handle) || next_handle < 5) ++next_handle;
