@@ -20,6 +20,9 @@
 #ifndef TUTOR_SOURCE_ASSETS
 #define TUTOR_SOURCE_ASSETS "assets"
 #endif
+#ifndef TUTOR_ASSETS_FROM_BINDIR
+#define TUTOR_ASSETS_FROM_BINDIR "../share/games/tutor"
+#endif
 #ifndef TUTOR_INSTALLED_ASSETS
 #define TUTOR_INSTALLED_ASSETS "/usr/local/share/tutor"
 #endif
@@ -91,6 +94,9 @@ std::string default_data_dir() {
   if (fs::exists("pc1.dat", ec)) return ".";
   const fs::path exe_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   if (!ec && fs::exists(exe_dir / "pc1.dat", ec)) return exe_dir.string();
+  // An installed tree, wherever it was installed: games/tutor and share/games/tutor/.
+  if (!ec && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
+    return (exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal().string();
   if (fs::exists(fs::path(TUTOR_INSTALLED_ASSETS) / "pc1.dat", ec)) return TUTOR_INSTALLED_ASSETS;
   return TUTOR_SOURCE_ASSETS;
 }
