@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <set>
 
 #include "data/globals.h"
@@ -22,12 +21,14 @@ struct Text {
 using Exercise = std::vector<Text>;
 
 std::vector<Exercise> exercises(const std::string& trace) {
-  static const std::regex re(R"re(^text (-?\d+) (-?\d+) (\d+) \S+ \d+ "(.*)"$)re");
   std::vector<Exercise> out;
   for (const auto& e : events(trace, "text")) {
-    std::smatch m;
-    if (!std::regex_match(e, m, re)) continue;
-    const Text t{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), m[4]};
+    Text t{};
+    const auto quote = e.find('"');
+    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
+        quote == std::string::npos)
+      continue;
+    t.s = e.substr(quote + 1, e.size() - quote - 2);
     if (t.x == 15 && t.y == 96) out.emplace_back();
     if (!out.empty()) out.back().push_back(t);
   }

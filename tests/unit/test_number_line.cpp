@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "data/globals.h"
@@ -38,12 +37,15 @@ struct Text {
 };
 
 std::vector<Text> texts(const std::string& trace) {
-  static const std::regex re(R"re(^text (-?\d+) (-?\d+) (\d+) \S+ \d+ "(.*)"$)re");
   std::vector<Text> out;
   for (const auto& e : events(trace, "text")) {
-    std::smatch m;
-    if (std::regex_match(e, m, re))
-      out.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), m[4]});
+    Text t{};
+    const auto quote = e.find('"');
+    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
+        quote == std::string::npos)
+      continue;
+    t.s = e.substr(quote + 1, e.size() - quote - 2);
+    out.push_back(t);
   }
   return out;
 }
