@@ -31,3 +31,6 @@ extern std::uint16_t HZ, MZ, SZ, SZ1; // time of day: hour, minute, second, hund
 extern std::uint16_t DY, DM, DD, DW;  // date: year, month, day, day of the week
 extern std::int16_t GD, GM;           // graphics driver and mode
 extern Chr CH1;                       // the answer to the spoken-feedback question
+
+// The arithmetic-mean chapter and the column and division procedures.
+extern Str S;  // the decimal text of one number
