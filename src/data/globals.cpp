@@ -28,3 +28,6 @@ Chr CH1 = 0;
 
 // The help pages and the quick game.
 std::int16_t K1 = 0;
+
+// The arithmetic-mean chapter and the column and division procedures.
+Str S;

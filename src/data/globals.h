@@ -34,3 +34,6 @@ extern Chr CH1;                        // the answer to the spoken-feedback ques
 
 // The help pages and the quick game.
 extern std::int16_t K1;  // the help page shown; the quick game's box left edge
+
+// The arithmetic-mean chapter and the column and division procedures.
+extern Str S;  // the decimal text of one number
