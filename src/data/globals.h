@@ -31,3 +31,7 @@ extern std::uint16_t HZ, MZ, SZ, SZ1; // time of day: hour, minute, second, hund
 extern std::uint16_t DY, DM, DD, DW;  // date: year, month, day, day of the week
 extern std::int16_t GD, GM;           // graphics driver and mode
 extern Chr CH1;                       // the answer to the spoken-feedback question
+
+// Shared with the column multiplication.
+extern std::int16_t K1;  // a number of the current exercise: the carry of a column step
+extern Str S;            // the decimal text of one number: the multiplicand's digits
