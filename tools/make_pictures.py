@@ -319,7 +319,10 @@ def write_record(path):
         "`pc1.dat` ... `pc%d.dat` are made by `tools/make_pictures.py`; do not edit them" % len(SUBJECTS),
         "by hand, change the generator and run it again "
         "(`/usr/bin/python3 tools/make_pictures.py`).",
-        "`tools/show_pictures.py` draws them all into one PNG for checking.",
+        "`tools/show_pictures.py` draws them all into one PNG for checking;",
+        "`picture_wall` (built from `tools/picture_wall.cpp`) draws them through the",
+        "program's own loading and `PUTIMAGE` and checks every frame, bottom row included",
+        "(`build/tools/picture_wall --headless --data assets --screenshot wall.png`).",
         "",
         "## Source and licence",
         "",

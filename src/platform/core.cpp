@@ -27,16 +27,32 @@ CoreState& st() {
 
 }  // namespace
 
-Options& options() { return st().opt; }
-Host& host() { return *st().host; }
-void set_host(Host* h) { st().host = h; }
-bool has_host() { return st().host != nullptr; }
+Options& options() {
+  return st().opt;
+}
+Host& host() {
+  return *st().host;
+}
+void set_host(Host* h) {
+  st().host = h;
+}
+bool has_host() {
+  return st().host != nullptr;
+}
 
-std::uint64_t now_us() { return st().host ? st().host->now_us() : 0; }
-std::uint64_t now_ms() { return now_us() / 1000; }
+std::uint64_t now_us() {
+  return st().host ? st().host->now_us() : 0;
+}
+std::uint64_t now_ms() {
+  return now_us() / 1000;
+}
 
-bool tracing() { return st().trace != nullptr; }
-bool tracing_draw() { return st().trace != nullptr && st().opt.trace_draw; }
+bool tracing() {
+  return st().trace != nullptr;
+}
+bool tracing_draw() {
+  return st().trace != nullptr && st().opt.trace_draw;
+}
 
 void trace_open(const std::string& file) {
   trace_close();
@@ -86,12 +102,14 @@ std::string quote(const std::string& s) {
   return out;
 }
 
-std::string quote(const Str& s) { return quote(s.bytes()); }
+std::string quote(const Str& s) {
+  return quote(s.bytes());
+}
 
 std::string data_path(const std::string& name) {
   // Only plain names of files that lie in the data folder itself.
-  if (name.empty() || name.find('/') != std::string::npos ||
-      name.find('\\') != std::string::npos || name == "." || name == "..")
+  if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      name == "." || name == "..")
     return {};
   std::filesystem::path dir = st().opt.data_dir.empty() ? "." : st().opt.data_dir;
   return (dir / name).string();
@@ -128,6 +146,8 @@ bool write_screenshot(const std::string& file) {
   return ok;
 }
 
-void halt(int code) { throw Quit{code}; }
+void halt(int code) {
+  throw Quit{code};
+}
 
 }  // namespace plat

@@ -26,6 +26,7 @@ struct Options {
   std::string screenshot_file;
   std::string wav_file;
   std::string data_dir;
+  std::string capture_dir;  // where Ctrl+F5 screenshots and Ctrl+F6 recordings go
   // The virtual clock's start, broken down (local time of the program).
   int year = 2026, month = 3, day = 5, hour = 10, minute = 0, second = 0;
   std::optional<std::uint32_t> seed;

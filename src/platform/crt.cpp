@@ -28,9 +28,13 @@ struct KeyboardState {
 KeyboardState kb;
 std::atomic<std::uint16_t> speaker{0};
 
-bool has_waiting() { return kb.second >= 0 || !kb.buffer.empty(); }
+bool has_waiting() {
+  return kb.second >= 0 || !kb.buffer.empty();
+}
 
-bool script_done() { return kb.scripted && kb.next >= kb.steps.size(); }
+bool script_done() {
+  return kb.scripted && kb.next >= kb.steps.size();
+}
 
 [[noreturn]] void end_of_script() {
   trace("end script");
@@ -60,7 +64,9 @@ void offer_script_keys() {
 }
 
 // When the script's next key becomes available (it has one and the keys before are read).
-std::uint64_t next_key_time() { return kb.last_read_us + kb.wait_us; }
+std::uint64_t next_key_time() {
+  return kb.last_read_us + kb.wait_us;
+}
 
 void take_events() {
   if (has_host()) host().pump();
@@ -86,9 +92,13 @@ void kbd_clear() {
   kb.second = -1;
 }
 
-int kbd_count() { return static_cast<int>(kb.buffer.size()); }
+int kbd_count() {
+  return static_cast<int>(kb.buffer.size());
+}
 
-std::uint16_t speaker_hz() { return speaker.load(); }
+std::uint16_t speaker_hz() {
+  return speaker.load();
+}
 
 void speaker_set(std::uint16_t hz) {
   if (hz == speaker.load()) return;
@@ -157,7 +167,9 @@ void SOUND(std::uint16_t hz) {
   speaker_set(hz);
 }
 
-void NOSOUND() { speaker_set(0); }
+void NOSOUND() {
+  speaker_set(0);
+}
 
 void DELAY(std::uint16_t ms) {
   if (!has_host()) return;

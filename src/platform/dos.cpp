@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 
 #include "platform/core.h"
@@ -101,7 +102,9 @@ void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
   weekday = static_cast<std::uint16_t>(c.weekday);
 }
 
-int PARAMCOUNT() { return static_cast<int>(options().program_args.size()); }
+int PARAMCOUNT() {
+  return static_cast<int>(options().program_args.size());
+}
 
 Str PARAMSTR(int i) {
   if (i < 1 || i > PARAMCOUNT()) return {};
@@ -132,7 +135,11 @@ namespace dos {
 std::uint16_t open(const Str& name) {
   const std::string n = name.bytes();
   const std::string path = data_path(n);
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  std::error_code ec;
+  // Only regular files: a folder that happens to have a file's name does not open.
+  std::FILE* f = path.empty() || !std::filesystem::is_regular_file(path, ec)
+                     ? nullptr
+                     : std::fopen(path.c_str(), "rb");
   trace("open %s %s", quote(name).c_str(), f ? "ok" : "fail");
   if (!f) return 0;
   while (files.count(next_handle) || next_handle < 5) ++next_handle;
@@ -159,7 +166,8 @@ std::int64_t size(std::uint16_t handle) {
 
 bool seek(std::uint16_t handle, std::int64_t pos) {
   auto it = files.find(handle);
-  return it != files.end() && pos >= 0 && std::fseek(it->second.f, static_cast<long>(pos), SEEK_SET) == 0;
+  return it != files.end() && pos >= 0 &&
+         std::fseek(it->second.f, static_cast<long>(pos), SEEK_SET) == 0;
 }
 
 std::int64_t tell(std::uint16_t handle) {

@@ -9,8 +9,7 @@
 
 void GETTIME(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
              std::uint16_t& hundredths);
-void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
-             std::uint16_t& weekday);
+void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day, std::uint16_t& weekday);
 
 int PARAMCOUNT();
 Str PARAMSTR(int i);  // 1-based; empty beyond the count

@@ -26,31 +26,32 @@ using Glyph = std::array<uint8_t, 8>;
 // enforces the length); any character other than '#' or '.' makes the
 // constant evaluation fail, i.e. a compile error.
 consteval uint8_t row(const char (&s)[9]) {
-    uint8_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (s[i] == '#') {
-            bits = static_cast<uint8_t>(bits | (0x80u >> i));
-        } else if (s[i] != '.') {
-            throw "font8x8: glyph rows may only contain '#' and '.'";
-        }
+  uint8_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (s[i] == '#') {
+      bits = static_cast<uint8_t>(bits | (0x80u >> i));
+    } else if (s[i] != '.') {
+      throw "font8x8: glyph rows may only contain '#' and '.'";
     }
-    return bits;
+  }
+  return bits;
 }
 
 consteval Glyph G(const char (&r0)[9], const char (&r1)[9], const char (&r2)[9],
                   const char (&r3)[9], const char (&r4)[9], const char (&r5)[9],
                   const char (&r6)[9], const char (&r7)[9]) {
-    return Glyph{row(r0), row(r1), row(r2), row(r3), row(r4), row(r5), row(r6), row(r7)};
+  return Glyph{row(r0), row(r1), row(r2), row(r3), row(r4), row(r5), row(r6), row(r7)};
 }
 
 struct Entry {
-    uint8_t code;
-    Glyph bits;
+  uint8_t code;
+  Glyph bits;
 };
 
 // ---------------------------------------------------------------------------
 // Glyphs shared by both tables: ASCII and the codes above 0x9A.
 // ---------------------------------------------------------------------------
+// clang-format off
 constexpr Entry kCommon[] = {
     {' ', G("........",
             "........",
@@ -1181,37 +1182,38 @@ constexpr Entry kLatinOnly[] = {
                      ".####...",
                      "........")},
 };
+// clang-format on
 
 using Font = std::array<Glyph, 256>;
 
 template <std::size_t N>
 consteval void put(Font& font, std::array<bool, 256>& used, const Entry (&entries)[N]) {
-    for (const Entry& e : entries) {
-        if (used[e.code]) throw "font8x8: a code is defined twice";
-        used[e.code] = true;
-        for (uint8_t r : e.bits) {
-            if (r & 0x01u) throw "font8x8: column 7 must stay blank";
-        }
-        font[e.code] = e.bits;
+  for (const Entry& e : entries) {
+    if (used[e.code]) throw "font8x8: a code is defined twice";
+    used[e.code] = true;
+    for (uint8_t r : e.bits) {
+      if (r & 0x01u) throw "font8x8: column 7 must stay blank";
     }
+    font[e.code] = e.bits;
+  }
 }
 
 consteval Font build(Table table) {
-    Font font{};  // all blank
-    std::array<bool, 256> used{};
-    put(font, used, kCommon);
-    if (table == Table::Hebrew) {
-        put(font, used, kHebrewOnly);
-    } else {
-        put(font, used, kLatinOnly);
-    }
-    for (int c = 0x80; c <= 0x9A; ++c) {
-        if (table == Table::Hebrew && !used[c]) throw "font8x8: Hebrew letter missing";
-    }
-    for (int c = 0x20; c <= 0x7E; ++c) {
-        if (!used[c]) throw "font8x8: printable ASCII glyph missing";
-    }
-    return font;
+  Font font{};  // all blank
+  std::array<bool, 256> used{};
+  put(font, used, kCommon);
+  if (table == Table::Hebrew) {
+    put(font, used, kHebrewOnly);
+  } else {
+    put(font, used, kLatinOnly);
+  }
+  for (int c = 0x80; c <= 0x9A; ++c) {
+    if (table == Table::Hebrew && !used[c]) throw "font8x8: Hebrew letter missing";
+  }
+  for (int c = 0x20; c <= 0x7E; ++c) {
+    if (!used[c]) throw "font8x8: printable ASCII glyph missing";
+  }
+  return font;
 }
 
 constexpr Font kHebrewFont = build(Table::Hebrew);
@@ -1220,7 +1222,7 @@ constexpr Font kLatinFont = build(Table::Latin);
 }  // namespace
 
 const std::array<uint8_t, 8>& glyph(uint8_t code, Table table) {
-    return table == Table::Hebrew ? kHebrewFont[code] : kLatinFont[code];
+  return table == Table::Hebrew ? kHebrewFont[code] : kLatinFont[code];
 }
 
 }  // namespace font8x8

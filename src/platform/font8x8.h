@@ -15,4 +15,4 @@ namespace font8x8 {
 enum class Table : uint8_t { Hebrew, Latin };
 // Eight rows, top first; bit 7 of each row is the leftmost pixel.
 const std::array<uint8_t, 8>& glyph(uint8_t code, Table table);
-}
+}  // namespace font8x8

@@ -40,9 +40,13 @@ inline void plot(int x, int y, int c) {
   g.fb[y][x] = static_cast<std::uint8_t>(c & 15);
 }
 
-inline void touched() { ++g.version; }
+inline void touched() {
+  ++g.version;
+}
 
-int fill_colour_now() { return g.fill_pattern == EMPTYFILL ? g.bk : g.fill_colour; }
+int fill_colour_now() {
+  return g.fill_pattern == EMPTYFILL ? g.bk : g.fill_colour;
+}
 
 void thin_line(int x1, int y1, int x2, int y2, int c) {
   int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
@@ -100,16 +104,26 @@ void circle_ring(int xc, int yc, int r, int c) {
   }
 }
 
-int text_width_8x8(const Str& s) { return static_cast<int>(s.size()) * 8 * g.text_size; }
+int text_width_8x8(const Str& s) {
+  return static_cast<int>(s.size()) * 8 * g.text_size;
+}
 
-void stroked_plot(int x, int y) { plot(x, y, g.plot_colour); }
+void stroked_plot(int x, int y) {
+  plot(x, y, g.plot_colour);
+}
 
-bool use_stroked() { return g.font != DEFAULTFONT && stroked_font() != nullptr; }
+bool use_stroked() {
+  return g.font != DEFAULTFONT && stroked_font() != nullptr;
+}
 
 }  // namespace
 
-const std::uint8_t* framebuffer() { return &g.fb[0][0]; }
-std::uint64_t frame_version() { return g.version; }
+const std::uint8_t* framebuffer() {
+  return &g.fb[0][0];
+}
+std::uint64_t frame_version() {
+  return g.version;
+}
 
 void graph_reset() {
   const std::uint64_t v = g.version;
@@ -139,13 +153,25 @@ void CLEARDEVICE() {
   if (tracing_draw()) trace("clear");
 }
 
-int GETMAXX() { return kWidth - 1; }
-int GETMAXY() { return kHeight - 1; }
-int GETMAXCOLOR() { return 15; }
+int GETMAXX() {
+  return kWidth - 1;
+}
+int GETMAXY() {
+  return kHeight - 1;
+}
+int GETMAXCOLOR() {
+  return 15;
+}
 
-void SETCOLOR(int colour) { g.colour = colour & 15; }
-int GETCOLOR() { return g.colour; }
-void SETBKCOLOR(int colour) { g.bk = colour & 15; }
+void SETCOLOR(int colour) {
+  g.colour = colour & 15;
+}
+int GETCOLOR() {
+  return g.colour;
+}
+void SETBKCOLOR(int colour) {
+  g.bk = colour & 15;
+}
 void SETFILLSTYLE(int pattern, int colour) {
   g.fill_pattern = pattern;
   g.fill_colour = colour & 15;
@@ -240,8 +266,12 @@ void MOVETO(int x, int y) {
   g.cx = x;
   g.cy = y;
 }
-int GETX() { return g.cx; }
-int GETY() { return g.cy; }
+int GETX() {
+  return g.cx;
+}
+int GETY() {
+  return g.cy;
+}
 
 void SETTEXTSTYLE(int font, int, int size) {
   g.font = font;
@@ -279,8 +309,7 @@ void OUTTEXTXY(int x, int y, const Str& s) {
     touched();
     return;
   }
-  const auto table =
-      s.script() == Script::Latin ? font8x8::Table::Latin : font8x8::Table::Hebrew;
+  const auto table = s.script() == Script::Latin ? font8x8::Table::Latin : font8x8::Table::Hebrew;
   const int n = g.text_size;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto& rows = font8x8::glyph(s[i], table);
@@ -345,11 +374,20 @@ void PUTIMAGE(int x, int y, const void* buffer, int mode) {
         if (p[plane * bpr + px / 8] & (0x80 >> (px % 8))) c |= 1 << plane;
       const int old = GETPIXEL(x + px, y + row);
       switch (mode) {
-        case XORPUT: c ^= old; break;
-        case ORPUT: c |= old; break;
-        case ANDPUT: c &= old; break;
-        case NOTPUT: c = ~c & 15; break;
-        default: break;
+        case XORPUT:
+          c ^= old;
+          break;
+        case ORPUT:
+          c |= old;
+          break;
+        case ANDPUT:
+          c &= old;
+          break;
+        case NOTPUT:
+          c = ~c & 15;
+          break;
+        default:
+          break;
       }
       plot(x + px, y + row, c);
     }

@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/core.h"
@@ -23,17 +26,28 @@ constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a displ
 // The second code of the extended keys the program knows.
 int extended_code(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    default: break;
+    case SDLK_UP:
+      return 72;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_END:
+      return 79;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + (k - SDLK_F1);
   return 0;
@@ -42,17 +56,28 @@ int extended_code(SDL_Keycode k) {
 // The keypad with Num Lock off gives the arrow and editing keys.
 int keypad_as_editing(SDL_Keycode k) {
   switch (k) {
-    case SDLK_KP_8: return 72;
-    case SDLK_KP_2: return 80;
-    case SDLK_KP_4: return 75;
-    case SDLK_KP_6: return 77;
-    case SDLK_KP_7: return 71;
-    case SDLK_KP_1: return 79;
-    case SDLK_KP_9: return 73;
-    case SDLK_KP_3: return 81;
-    case SDLK_KP_0: return 82;
-    case SDLK_KP_PERIOD: return 83;
-    default: return 0;
+    case SDLK_KP_8:
+      return 72;
+    case SDLK_KP_2:
+      return 80;
+    case SDLK_KP_4:
+      return 75;
+    case SDLK_KP_6:
+      return 77;
+    case SDLK_KP_7:
+      return 71;
+    case SDLK_KP_1:
+      return 79;
+    case SDLK_KP_9:
+      return 73;
+    case SDLK_KP_3:
+      return 81;
+    case SDLK_KP_0:
+      return 82;
+    case SDLK_KP_PERIOD:
+      return 83;
+    default:
+      return 0;
   }
 }
 
@@ -95,18 +120,19 @@ class SdlHost final : public Host {
     const int s = std::max(opt_.scale, 1);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kWidth * s, kHeight * s, flags);
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * s,
+                               kHeight * s, flags);
     if (!window_) fail("cannot open the window");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) fail("cannot draw into the window");
     SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kWidth, kHeight);
     if (!texture_) fail("cannot make the screen texture");
     SDL_StartTextInput();
+    update_title();
     start_ = Clock::now();
     open_audio();
     shown_version_ = ~frame_version();
@@ -123,8 +149,9 @@ class SdlHost final : public Host {
     SDL_Quit();
   }
 
+  // The program's clock: real time since start, less the time spent paused.
   std::uint64_t now_us() override {
-    const auto d = Clock::now() - start_;
+    const auto d = Clock::now() - start_ - paused_total_.load();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   }
@@ -132,9 +159,15 @@ class SdlHost final : public Host {
   void sleep_until(std::uint64_t t_us) override {
     for (;;) {
       pump();
-      present();
-      const std::uint64_t now = now_us();
+      std::uint64_t now = now_us();
       if (now >= t_us) return;
+      // A frame is shown only when there is time for it before the wait ends, so that
+      // presenting never makes a pause longer.
+      if (t_us - now > 2000) {
+        present();
+        now = now_us();
+        if (now >= t_us) return;
+      }
       // Sleep in slices of at most 5 ms so that the window stays responsive.
       const std::uint64_t slice = std::min<std::uint64_t>(t_us - now, 5000);
       std::this_thread::sleep_for(std::chrono::microseconds(slice));
@@ -143,7 +176,10 @@ class SdlHost final : public Host {
 
   void wait_input() override {
     present();
-    SDL_WaitEventTimeout(nullptr, 10);
+    // A frame held back by the refresh limit is shown at the next wake-up; otherwise only
+    // an event (or, without an audio device, the timer's next stretch) needs the program.
+    const bool frame_waiting = frame_version() != shown_version_;
+    SDL_WaitEventTimeout(nullptr, frame_waiting ? 5 : 100);
     pump();
   }
 
@@ -214,12 +250,14 @@ class SdlHost final : public Host {
   void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    trace("host fullscreen %s", full ? "off" : "on");
     shown_version_ = ~frame_version();
   }
 
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
-      case SDL_QUIT: throw Quit{0};
+      case SDL_QUIT:
+        throw Quit{0};
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw Quit{0};
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -229,25 +267,128 @@ class SdlHost final : public Host {
       case SDL_TEXTINPUT:
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
         break;
-      case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-      default: break;
+      case SDL_KEYDOWN:
+        key_down(ev.key.keysym);
+        break;
+      default:
+        break;
     }
   }
 
-  void key_down(const SDL_Keysym& k) {
-    const bool alt = k.mod & KMOD_ALT;
-    if ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && alt) {
+  // The window and sound controls, in the conventions of DOS emulators. The program never
+  // sees these keys.
+  bool control_key(const SDL_Keysym& k) {
+    const bool alt = k.mod & KMOD_ALT, ctrl = k.mod & KMOD_CTRL;
+    if (alt && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
       toggle_fullscreen();
-      return;
+    } else if (alt && k.sym == SDLK_PAUSE) {
+      pause();
+    } else if (ctrl && k.sym == SDLK_F5) {
+      capture_screenshot();
+    } else if (ctrl && k.sym == SDLK_F6) {
+      toggle_recording();
+    } else if (ctrl && k.sym == SDLK_F8) {
+      mixer::set_muted(!mixer::muted());
+      trace("host mute %s", mixer::muted() ? "on" : "off");
+      update_title();
+    } else {
+      return alt || ctrl;  // other combinations are not the program's either
     }
-    if (alt || (k.mod & KMOD_CTRL)) return;  // window and sound controls, not the program's
+    return true;
+  }
+
+  // The next free capture file name: tutor-0001.png, tutor-0002.wav …
+  std::string capture_name(const char* ext) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(opt_.capture_dir, ec);
+    for (int n = 1; n < 10000; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
+      const fs::path p = fs::path(opt_.capture_dir) / name;
+      if (!fs::exists(p, ec)) return p.string();
+    }
+    return {};
+  }
+
+  void capture_screenshot() {
+    const std::string file = capture_name("png");
+    if (file.empty() || !write_screenshot(file))
+      std::fprintf(stderr, "tutor: cannot write a screenshot into %s\n", opt_.capture_dir.c_str());
+  }
+
+  void toggle_recording() {
+    AudioLock lock(*this);
+    if (mixer::wav_recording()) {
+      mixer::wav_close();
+      trace("host record stop");
+    } else {
+      const std::string file = capture_name("wav");
+      if (!file.empty() && mixer::wav_open(file))
+        trace("host record %s", quote(file).c_str());
+      else
+        std::fprintf(stderr, "tutor: cannot record into %s\n", opt_.capture_dir.c_str());
+    }
+    update_title();
+  }
+
+  // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
+  // Keys typed meanwhile are not kept.
+  void pause() {
+    const auto began = Clock::now();
+    if (audio_) SDL_PauseAudioDevice(audio_, 1);
+    paused_ = true;
+    trace("host pause on");
+    update_title();
+    present_now();
+    SDL_Event ev;
+    while (paused_) {
+      if (!SDL_WaitEventTimeout(&ev, 100)) continue;
+      if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
+          ev.key.keysym.sym == SDLK_PAUSE) {
+        paused_ = false;
+      } else if (ev.type == SDL_KEYDOWN) {
+        control_key(ev.key.keysym);  // fullscreen, mute and captures still work
+      } else if (ev.type == SDL_QUIT ||
+                 (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        paused_ = false;
+        throw Quit{0};
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        present_now();
+      }
+    }
+    paused_total_ = paused_total_.load() + (Clock::now() - began);
+    trace("host pause off");
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    update_title();
+  }
+
+  void update_title() {
+    std::string t = kTitle;
+    if (paused_) t += " — paused (Alt+Pause)";
+    if (mixer::muted()) t += " — muted";
+    if (mixer::wav_recording()) t += " — recording";
+    SDL_SetWindowTitle(window_, t.c_str());
+  }
+
+  void key_down(const SDL_Keysym& k) {
+    if (control_key(k)) return;
     switch (k.sym) {
       case SDLK_RETURN:
-      case SDLK_KP_ENTER: kbd_push(13); return;
-      case SDLK_ESCAPE: kbd_push(27); return;
-      case SDLK_BACKSPACE: kbd_push(8); return;
-      case SDLK_TAB: kbd_push(9); return;
-      default: break;
+      case SDLK_KP_ENTER:
+        kbd_push(13);
+        return;
+      case SDLK_ESCAPE:
+        kbd_push(27);
+        return;
+      case SDLK_BACKSPACE:
+        kbd_push(8);
+        return;
+      case SDLK_TAB:
+        kbd_push(9);
+        return;
+      default:
+        break;
     }
     if (int code = extended_code(k.sym)) {
       kbd_push(ext_key(static_cast<std::uint8_t>(code)));
@@ -263,12 +404,16 @@ class SdlHost final : public Host {
   SDL_Texture* texture_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
   Clock::time_point start_;
+  std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
+  bool paused_ = false;
   std::uint64_t shown_version_ = 0;
   std::uint64_t last_present_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const Options& o) { return std::make_unique<SdlHost>(o); }
+std::unique_ptr<Host> make_sdl_host(const Options& o) {
+  return std::make_unique<SdlHost>(o);
+}
 
 }  // namespace plat

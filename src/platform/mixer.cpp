@@ -31,7 +31,9 @@ struct MixerState {
 MixerState m;
 constexpr int kChunk = 1024;  // the most frames mixed in one go
 
-std::uint64_t tick_period() { return static_cast<std::uint64_t>(m.divisor) * kMixRate; }
+std::uint64_t tick_period() {
+  return static_cast<std::uint64_t>(m.divisor) * kMixRate;
+}
 
 void put_le(std::FILE* f, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
@@ -69,6 +71,16 @@ void mix_chunk(std::int16_t* out, int frames) {
       std::fill(scratch, scratch + frames, 0);
       for (auto* s : m.sources)
         if (s->active()) s->mix(scratch, frames);
+    }
+    return;
+  }
+  if (!anything_sounds()) {
+    // Silence: no mixing, only zeros out.
+    static const std::int16_t zeros[kChunk] = {};
+    if (out) std::fill(out, out + frames, 0);
+    if (m.wav) {
+      std::fwrite(zeros, 2, static_cast<std::size_t>(frames), m.wav);
+      m.wav_frames += static_cast<std::uint32_t>(frames);
     }
     return;
   }
@@ -126,9 +138,9 @@ void render(std::int16_t* out, int frames) {
     const std::uint64_t period = tick_period();
     const std::uint64_t left = period > m.tick_acc ? period - m.tick_acc : 0;
     const std::uint64_t until_tick = (left + kPitHz - 1) / kPitHz;
-    const int chunk = static_cast<int>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(std::min(frames - done, kChunk)),
-        std::max<std::uint64_t>(until_tick, 1)));
+    const int chunk = static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::min(frames - done, kChunk)),
+                                std::max<std::uint64_t>(until_tick, 1)));
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
     m.samples += static_cast<std::uint64_t>(chunk);
@@ -144,16 +156,26 @@ void render(std::int16_t* out, int frames) {
   }
 }
 
-std::uint64_t samples() { return m.samples; }
-bool in_tick() { return m.in_tick; }
-std::uint64_t sample_time_us() { return m.samples * 1'000'000 / kMixRate; }
+std::uint64_t samples() {
+  return m.samples;
+}
+bool in_tick() {
+  return m.in_tick;
+}
+std::uint64_t sample_time_us() {
+  return m.samples * 1'000'000 / kMixRate;
+}
 
 void set_speaker(std::uint16_t hz) {
   m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
 }
 
-void set_muted(bool mu) { m.muted = mu; }
-bool muted() { return m.muted; }
+void set_muted(bool mu) {
+  m.muted = mu;
+}
+bool muted() {
+  return m.muted;
+}
 
 bool wav_open(const std::string& file) {
   wav_close();
@@ -172,7 +194,9 @@ void wav_close() {
   m.wav = nullptr;
 }
 
-bool wav_recording() { return m.wav != nullptr; }
+bool wav_recording() {
+  return m.wav != nullptr;
+}
 
 }  // namespace mixer
 
@@ -195,9 +219,15 @@ void port_out(std::uint16_t port, std::uint8_t value) {
   }
 }
 
-std::uint32_t divisor() { return m.divisor; }
-TickHandler get_tick_handler() { return m.tick; }
-void set_tick_handler(TickHandler h) { m.tick = h; }
+std::uint32_t divisor() {
+  return m.divisor;
+}
+TickHandler get_tick_handler() {
+  return m.tick;
+}
+void set_tick_handler(TickHandler h) {
+  m.tick = h;
+}
 
 }  // namespace timer
 

@@ -54,7 +54,7 @@ bool wav_recording();
 namespace timer {
 
 void port_out(std::uint16_t port, std::uint8_t value);  // ports 0x40 and 0x43
-std::uint32_t divisor();                               // 1 .. 65536 (0 programmed = 65536)
+std::uint32_t divisor();                                // 1 .. 65536 (0 programmed = 65536)
 using TickHandler = void (*)();
 // The user tick (interrupt 0x1C): null leaves it unhooked.
 TickHandler get_tick_handler();

@@ -20,6 +20,9 @@
 #ifndef TUTOR_SOURCE_ASSETS
 #define TUTOR_SOURCE_ASSETS "assets"
 #endif
+#ifndef TUTOR_ASSETS_FROM_BINDIR
+#define TUTOR_ASSETS_FROM_BINDIR "../share/games/tutor"
+#endif
 #ifndef TUTOR_INSTALLED_ASSETS
 #define TUTOR_INSTALLED_ASSETS "/usr/local/share/tutor"
 #endif
@@ -49,6 +52,7 @@ const char* kUsage =
     "  --seed N              seed the random generator with N\n"
     "  --data DIR            the folder of the picture and voice files\n"
     "  --fullscreen, --window, --scale N, --mute   window and sound settings\n"
+    "  --captures DIR        where Ctrl+F5 screenshots and Ctrl+F6 recordings go\n"
     "  --help, --version     print and exit\n";
 
 int bad(const std::string& msg) {
@@ -59,8 +63,8 @@ int bad(const std::string& msg) {
 bool parse_clock(const std::string& v, Options& o) {
   int y, mo, d, h, mi, s;
   char t;
-  if (v.size() != 19 || std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h,
-                                    &mi, &s) != 7 ||
+  if (v.size() != 19 ||
+      std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h, &mi, &s) != 7 ||
       t != 'T' || v[4] != '-' || v[7] != '-' || v[13] != ':' || v[16] != ':')
     return false;
   static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -82,17 +86,33 @@ bool parse_number(const std::string& v, long long lo, long long hi, long long& o
   return true;
 }
 
+// The picture and voice files: in the current folder, beside the executable, in the
+// installed data folder, or (running from the build tree) in the source tree's assets.
 std::string default_data_dir() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists("pc1.dat", ec)) return ".";
+  const fs::path exe_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec && fs::exists(exe_dir / "pc1.dat", ec)) return exe_dir.string();
+  // An installed tree, wherever it was installed: games/tutor and share/games/tutor/.
+  if (!ec && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
+    return (exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal().string();
   if (fs::exists(fs::path(TUTOR_INSTALLED_ASSETS) / "pc1.dat", ec)) return TUTOR_INSTALLED_ASSETS;
   return TUTOR_SOURCE_ASSETS;
 }
 
+std::string default_capture_dir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
+  return base + "/tutor/captures";
+}
+
 }  // namespace
 
-void set_shutdown_hook(void (*hook)()) { shutdown_hook = hook; }
+void set_shutdown_hook(void (*hook)()) {
+  shutdown_hook = hook;
+}
 
 int parse_options(const std::vector<std::string>& args, Options& o, bool& done) {
   done = false;
@@ -181,6 +201,9 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
         return bad("the data folder '" + value + "' does not exist");
       o.data_dir = value;
       have_data = true;
+    } else if (a == "--captures") {
+      if (!take() || value.empty()) return bad("--captures needs a folder");
+      o.capture_dir = value;
     } else if (a == "--scale") {
       if (!take() || !parse_number(value, 1, 8, n))
         return bad("--scale needs a whole number from 1 to 8, got '" + value + "'");
@@ -194,6 +217,7 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
     if (!parse_key_script(o.keys, err)) return bad(err);
   }
   if (!have_data) o.data_dir = default_data_dir();
+  if (o.capture_dir.empty()) o.capture_dir = default_capture_dir();
   return 0;
 }
 

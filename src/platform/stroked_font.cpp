@@ -3,6 +3,8 @@
 
 namespace plat {
 
-const StrokedFont* stroked_font() { return nullptr; }
+const StrokedFont* stroked_font() {
+  return nullptr;
+}
 
 }  // namespace plat

@@ -128,25 +128,44 @@ consteval Mapped map_code_point(char32_t cp) {
   if (cp >= 0x20 && cp <= 0x7E) return {static_cast<Chr>(cp), Script::Neutral};
   if (cp >= 0x05D0 && cp <= 0x05EA) return {static_cast<Chr>(0x80 + (cp - 0x05D0)), Script::Hebrew};
   switch (cp) {
-    case U'\t': return {0x09, Script::Neutral};
-    case U'Ç': return {0x80, Script::Latin};
-    case U'ü': return {0x81, Script::Latin};
-    case U'é': return {0x82, Script::Latin};
-    case U'â': return {0x83, Script::Latin};
-    case U'à': return {0x85, Script::Latin};
-    case U'ç': return {0x87, Script::Latin};
-    case U'ê': return {0x88, Script::Latin};
-    case U'É': return {0x90, Script::Latin};
-    case U'ô': return {0x93, Script::Latin};
-    case U'á': return {0xA0, Script::Neutral};
-    case U'í': return {0xA1, Script::Neutral};
-    case U'ó': return {0xA2, Script::Neutral};
-    case U'ú': return {0xA3, Script::Neutral};
-    case U'º': return {0xA7, Script::Neutral};
-    case U'ã': return {0xB0, Script::Neutral};
-    case U'õ': return {0xB1, Script::Neutral};
-    case U'÷': return {0xF6, Script::Neutral};
-    default: break;
+    case U'\t':
+      return {0x09, Script::Neutral};
+    case U'Ç':
+      return {0x80, Script::Latin};
+    case U'ü':
+      return {0x81, Script::Latin};
+    case U'é':
+      return {0x82, Script::Latin};
+    case U'â':
+      return {0x83, Script::Latin};
+    case U'à':
+      return {0x85, Script::Latin};
+    case U'ç':
+      return {0x87, Script::Latin};
+    case U'ê':
+      return {0x88, Script::Latin};
+    case U'É':
+      return {0x90, Script::Latin};
+    case U'ô':
+      return {0x93, Script::Latin};
+    case U'á':
+      return {0xA0, Script::Neutral};
+    case U'í':
+      return {0xA1, Script::Neutral};
+    case U'ó':
+      return {0xA2, Script::Neutral};
+    case U'ú':
+      return {0xA3, Script::Neutral};
+    case U'º':
+      return {0xA7, Script::Neutral};
+    case U'ã':
+      return {0xB0, Script::Neutral};
+    case U'õ':
+      return {0xB1, Script::Neutral};
+    case U'÷':
+      return {0xF6, Script::Neutral};
+    default:
+      break;
   }
   throw "character outside the system's character set";
 }

@@ -52,11 +52,13 @@ void RDPIC() {
   const std::uint32_t got = dos::read(handle, VSRB, wanted);
   dos::close(handle);
   if (got < wanted) {
-    // The run time stops the program with its disk-read error; say which file it was.
-    std::fprintf(stderr, "tutor: the picture file %s holds %lld bytes, but %u are needed "
+    // The run time stops the program with its disk-read error: the display goes back to
+    // text mode first, then one line says which file it was.
+    RESTORECRTMODE();
+    std::fprintf(stderr,
+                 "tutor: the picture file %s holds %lld bytes, but %u are needed "
                  "(disk read error, exit code 100)\n",
                  FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
-    RESTORECRTMODE();
     plat::halt(100);
   }
 }

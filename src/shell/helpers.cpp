@@ -21,7 +21,9 @@ void OUTTEXTXY1(int x, int y, const Str& s) {
   OUTTEXTXY(x, y, base);
 }
 
-void OUTTEXT1(const Str& s) { OUTTEXTXY1(GETX(), GETY(), s); }
+void OUTTEXT1(const Str& s) {
+  OUTTEXTXY1(GETX(), GETY(), s);
+}
 
 Str CST(std::int32_t v) {
   char buf[16];
@@ -106,8 +108,12 @@ void prompt_at(int x) {
 
 }  // namespace
 
-void ENTRESC() { prompt_at(3); }
-void ENTRESC1() { prompt_at(253); }
+void ENTRESC() {
+  prompt_at(3);
+}
+void ENTRESC1() {
+  prompt_at(253);
+}
 
 void KOT19() {
   CLEARDEVICE();

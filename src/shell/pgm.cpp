@@ -18,7 +18,9 @@ std::uint16_t delayf_ms(std::int16_t a, std::uint16_t cz1) {
   return static_cast<std::uint16_t>(static_cast<std::uint16_t>((a / 100) * 59) / cz1 * 100);
 }
 
-void DELAYF(std::int16_t a) { DELAY(delayf_ms(a, CZ1)); }
+void DELAYF(std::int16_t a) {
+  DELAY(delayf_ms(a, CZ1));
+}
 
 std::uint16_t calibration_value(std::uint16_t measured) {
   std::uint16_t cz = measured;
@@ -75,14 +77,29 @@ void dispatch(Chr key) {
   switch (key) {
     case '0':
     case 'O':
-    case 'o': HELP(); break;
-    case '1': CHAPTER_MEAN(); break;
-    case '2': CHAPTER_NUMBER_LINE(); break;
-    case '3': CHAPTER_COMPARE(); break;
-    case '4': CHAPTER_MULTIPLY(); break;
-    case '8': CHAPTER_DIVISION(); break;
-    case '9': PART9(); break;
-    default: break;
+    case 'o':
+      HELP();
+      break;
+    case '1':
+      CHAPTER_MEAN();
+      break;
+    case '2':
+      CHAPTER_NUMBER_LINE();
+      break;
+    case '3':
+      CHAPTER_COMPARE();
+      break;
+    case '4':
+      CHAPTER_MULTIPLY();
+      break;
+    case '8':
+      CHAPTER_DIVISION();
+      break;
+    case '9':
+      PART9();
+      break;
+    default:
+      break;
   }
 }
 

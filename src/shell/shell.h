@@ -40,10 +40,10 @@ void KOT1();
 void GOOD();
 void BAD();
 void RDPIC();
-extern std::int16_t NMPC;        // the picture RDPIC reads next
-extern Str FLNM;                 // the picture file's name
-extern std::int32_t SIZE;        // size of a stored 64 x 64 image
-extern std::uint8_t VSRB[20000]; // the image buffer
+extern std::int16_t NMPC;         // the picture RDPIC reads next
+extern Str FLNM;                  // the picture file's name
+extern std::int32_t SIZE;         // size of a stored 64 x 64 image
+extern std::uint8_t VSRB[20000];  // the image buffer
 
 // Title sequence.
 void KOT();

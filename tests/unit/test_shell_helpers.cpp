@@ -9,10 +9,10 @@ TEST(Calibration, PassValues) {
   struct Case {
     std::uint16_t measured, expected;
   } cases[] = {
-      {60, 60}, {12, 8}, {4, 1}, {5, 1}, {15, 11}, {16, 16}, {500, 500},
-      {2, 65534},   // repeated: above 500
-      {0, 65532},   // repeated
-      {501, 501},   // repeated
+      {60, 60},   {12, 8},  {4, 1},     {5, 1},
+      {15, 11},   {16, 16}, {500, 500}, {2, 65534},  // repeated: above 500
+      {0, 65532},                                    // repeated
+      {501, 501},                                    // repeated
   };
   for (auto c : cases) EXPECT_EQ(calibration_value(c.measured), c.expected) << c.measured;
 }
@@ -36,7 +36,7 @@ TEST(Delayf, LengthsForATrueDelay) {
   struct Case {
     std::int16_t a;
     std::uint16_t ms;
-  } cases[] = {{20, 19}, {200, 196}, {300, 295}, {499, 490},
+  } cases[] = {{20, 19},   {200, 196}, {300, 295},  {499, 490},
                {500, 400}, {700, 600}, {1000, 900}, {10, 9}};
   for (auto c : cases) EXPECT_EQ(delayf_ms(c.a, 60), c.ms) << c.a;
   // A slower delay service gets shorter waits, whole hundreds above 499.
@@ -58,9 +58,9 @@ TEST(Val, RunTimeConversion) {
     std::int32_t value;
     int code;
   } cases[] = {
-      {"42"_t, 42, 0},  {"  7"_t, 7, 0}, {"+7"_t, 7, 0}, {"-3"_t, -3, 0}, {"05"_t, 5, 0},
-      {""_t, 0, 1},     {"4a"_t, 0, 2},  {"-"_t, 0, 2},  {"7 "_t, 0, 2},  {"_"_t, 0, 1},
-      {"2147483648"_t, 0, 11},
+      {"42"_t, 42, 0}, {"  7"_t, 7, 0}, {"+7"_t, 7, 0},          {"-3"_t, -3, 0},
+      {"05"_t, 5, 0},  {""_t, 0, 1},    {"4a"_t, 0, 2},          {"-"_t, 0, 2},
+      {"7 "_t, 0, 2},  {"_"_t, 0, 1},   {"2147483648"_t, 0, 11},
   };
   for (const auto& c : cases) {
     int code = -1;

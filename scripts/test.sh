@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the tutor and runs every test: once in the normal build and once with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh" test
+jobs=$(nproc)
+for variant in build build-asan; do
+  extra=()
+  [ $variant = build-asan ] && extra=(-DTUTOR_SANITIZE=ON)
+  echo "== $variant"
+  cmake -S "$top" -B "$top/$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+  cmake --build "$top/$variant" -j "$jobs"
+  (cd "$top/$variant" && ctest --output-on-failure -j "$jobs")
+done

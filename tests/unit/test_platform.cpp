@@ -1,0 +1,241 @@
+// The platform services: key scripts and their delivery, the graphics kernel, texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "headless_fixture.h"
+#include "platform/dos.h"
+#include "shell/shell.h"
+
+using plat::ext_key;
+using plat::ScriptStep;
+
+TEST(KeyScript, Tokens) {
+  std::string err;
+  auto steps = plat::parse_key_script(
+      "Enter Esc # a comment Up\n1 + \"a \\\"b\" wait:250 ahead( x Left ) shot:s.png א F10", err);
+  ASSERT_TRUE(steps) << err;
+  std::vector<std::vector<std::uint16_t>> keys;
+  std::vector<std::uint32_t> waits;
+  std::vector<std::string> shots;
+  for (const auto& s : *steps) {
+    if (s.kind == ScriptStep::Keys) keys.push_back(s.keys);
+    if (s.kind == ScriptStep::Wait) waits.push_back(s.wait_ms);
+    if (s.kind == ScriptStep::Shot) shots.push_back(s.file);
+  }
+  const std::vector<std::vector<std::uint16_t>> want = {
+      {13},   {27},         {'1'}, {'+'}, {'a'}, {' '}, {'"'}, {'b'}, {'x', ext_key(75)},
+      {0x80}, {ext_key(68)}};
+  EXPECT_EQ(keys, want);
+  EXPECT_EQ(waits, std::vector<std::uint32_t>{250});
+  EXPECT_EQ(shots, std::vector<std::string>{"s.png"});
+}
+
+TEST(KeyScript, ErrorsNameTheTokenAndPosition) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"Enter Foo", "unknown token 'Foo' at position 7"},
+      {"wait:x", "unknown token 'wait:x' at position 1"},
+      {"ab", "unknown token 'ab' at position 1"},
+      {"\"open", "unterminated text at position 1"},
+      {"ahead( 1 2", "ahead( is not closed"},
+      {"é", "unknown token"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(plat::parse_key_script(c.script, err)) << c.script;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.script << ": " << err;
+  }
+}
+
+TEST(KeyDelivery, KeysComeOneAtATimeAndWaitsCountFromTheLastRead) {
+  HeadlessRun run("a wait:300 b c");
+  DELAY(100);
+  EXPECT_TRUE(KEYPRESSED());
+  EXPECT_EQ(READKEY(), 'a');  // read at 100 ms
+  DELAY(50);
+  EXPECT_FALSE(KEYPRESSED());  // b only from 400 ms on
+  EXPECT_EQ(READKEY(), 'b');   // the blocking read jumps the clock
+  EXPECT_EQ(run.now_ms(), 400u);
+  EXPECT_EQ(plat::kbd_count(), 0);  // c is not typed ahead
+  EXPECT_EQ(READKEY(), 'c');
+  EXPECT_EQ(run.now_ms(), 400u);
+}
+
+TEST(KeyDelivery, AheadAndTheEndOfTheScript) {
+  HeadlessRun run("ahead(1 2 3)");
+  EXPECT_TRUE(KEYPRESSED());
+  EXPECT_EQ(plat::kbd_count(), 3);
+  EXPECT_EQ(READKEY(), '1');
+  EXPECT_EQ(READKEY(), '2');
+  EXPECT_EQ(READKEY(), '3');
+  EXPECT_EQ(run.run([] { READKEY(); }), 3);
+  EXPECT_NE(run.trace().find(" end script\n"), std::string::npos);
+}
+
+TEST(KeyDelivery, TestingForKeysEndsTheRunAfterTenSeconds) {
+  HeadlessRun run("");
+  const int code = run.run([] {
+    for (;;) KEYPRESSED();
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(run.now_ms(), 10000u);
+}
+
+TEST(KeyDelivery, TypeAheadHoldsFifteenKeys) {
+  HeadlessRun run;
+  for (int i = 0; i < 20; ++i) plat::kbd_push('a');
+  EXPECT_EQ(plat::kbd_count(), plat::kTypeAhead);
+}
+
+TEST(Graphics, BarIncludesBothCornersAndClips) {
+  HeadlessRun run("", true);
+  SETFILLSTYLE(SOLIDFILL, 4);
+  BAR(12, 10, 10, 12);
+  EXPECT_EQ(GETPIXEL(10, 10), 4);
+  EXPECT_EQ(GETPIXEL(12, 12), 4);
+  EXPECT_EQ(GETPIXEL(13, 12), 0);
+  EXPECT_EQ(GETPIXEL(12, 13), 0);
+  BAR(630, 470, 700, 500);  // off the screen's edge: clipped, no fault
+  EXPECT_EQ(GETPIXEL(639, 479), 4);
+  EXPECT_EQ(events(run.trace(), "bar")[0], "bar 10 10 12 12 4");
+}
+
+TEST(Graphics, ThickLinesAreThreePixelsAcross) {
+  HeadlessRun run;
+  SETCOLOR(14);
+  SETLINESTYLE(SOLIDLN, 0, THICKWIDTH);
+  LINE(100, 50, 200, 50);
+  EXPECT_EQ(GETPIXEL(150, 49), 14);
+  EXPECT_EQ(GETPIXEL(150, 51), 14);
+  EXPECT_EQ(GETPIXEL(150, 52), 0);
+  LINE(300, 10, 300, 90);
+  EXPECT_EQ(GETPIXEL(299, 50), 14);
+  EXPECT_EQ(GETPIXEL(301, 50), 14);
+  SETLINESTYLE(SOLIDLN, 0, NORMWIDTH);
+  LINE(100, 150, 200, 150);
+  EXPECT_EQ(GETPIXEL(150, 151), 0);
+}
+
+TEST(Graphics, FloodFillStopsAtTheBorderColour) {
+  HeadlessRun run;
+  SETCOLOR(15);
+  RECTANGLE(10, 10, 50, 40);
+  SETFILLSTYLE(SOLIDFILL, 2);
+  FLOODFILL(20, 20, 15);
+  EXPECT_EQ(GETPIXEL(11, 11), 2);
+  EXPECT_EQ(GETPIXEL(49, 39), 2);
+  EXPECT_EQ(GETPIXEL(10, 10), 15);
+  EXPECT_EQ(GETPIXEL(51, 20), 0);
+  EXPECT_EQ(GETPIXEL(9, 9), 0);
+}
+
+TEST(Graphics, StoredImagesRoundTrip) {
+  HeadlessRun run;
+  EXPECT_EQ(IMAGESIZE(1, 1, 64, 64), 2054);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) PUTPIXEL(100 + x, 100 + y, (x * 7 + y * 3) % 16);
+  std::vector<std::uint8_t> buf(2054);
+  GETIMAGE(100, 100, 163, 163, buf.data());
+  EXPECT_EQ(buf[0], 63);
+  EXPECT_EQ(buf[2], 63);
+  PUTIMAGE(300, 200, buf.data(), COPYPUT);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(GETPIXEL(300 + x, 200 + y), (x * 7 + y * 3) % 16);
+  PUTIMAGE(300, 200, buf.data(), XORPUT);
+  EXPECT_EQ(GETPIXEL(310, 210), 0);
+}
+
+TEST(Graphics, TextScaleAndJustification) {
+  HeadlessRun run;
+  SETCOLOR(15);
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
+  EXPECT_EQ(TEXTWIDTH("abc"_t), 72);
+  EXPECT_EQ(TEXTHEIGHT("abc"_t), 24);
+  OUTTEXTXY(0, 0, "I"_t);
+  int lit = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) lit += GETPIXEL(x, y) == 15;
+  EXPECT_GT(lit, 0);
+  EXPECT_EQ(lit % 9, 0);  // every pixel of the glyph is a 3 x 3 block
+  SETTEXTJUSTIFY(CENTERTEXT, TOPTEXT);
+  OUTTEXTXY(320, 100, "ab"_t);
+  EXPECT_EQ(GETPIXEL(319 - 24, 100 + 12) + GETPIXEL(320 + 24, 112), 0);
+}
+
+TEST(Texts, LiteralsAndTheirCharacterTables) {
+  constexpr Str he = "הפי"_t;
+  static_assert(he.size() == 3 && he[0] == 0x84 && he[2] == 0x89);
+  static_assert(he.script() == Script::Hebrew);
+  constexpr Str pt = "divisão é ÷"_t;
+  static_assert(pt[5] == 0xB0 && pt[8] == 0x82 && pt[10] == 0xF6);
+  static_assert(pt.script() == Script::Latin);
+  static_assert(("ã"_t).script() == Script::Neutral);
+  // Concatenation keeps the table of the text it was built from.
+  EXPECT_EQ((CST(12) + " é"_t).script(), Script::Latin);
+  EXPECT_EQ((Str() + "א"_t + CST(3)).script(), Script::Hebrew);
+  // Pascal-style editing.
+  Str s = "abcdef"_t;
+  EXPECT_EQ(s.copy(2, 3), "bcd"_t);
+  EXPECT_EQ(s.copy(6, 5), "f"_t);
+  EXPECT_EQ(s.copy(9, 1), ""_t);
+  s.erase(2, 2);
+  EXPECT_EQ(s, "adef"_t);
+  s.erase(9, 1);
+  EXPECT_EQ(s, "adef"_t);
+  s.insert("XY"_t, 2);
+  EXPECT_EQ(s, "aXYdef"_t);
+  s.insert("!"_t, 99);
+  EXPECT_EQ(s, "aXYdef!"_t);
+  Str full = Str::fill(255, 'z');
+  full += "more"_t;
+  EXPECT_EQ(full.size(), 255u);
+}
+
+TEST(Dos, DateTimeFromTheVirtualClock) {
+  HeadlessRun run;
+  plat::options().day = 31;
+  plat::options().month = 12;
+  plat::options().year = 2026;
+  plat::options().hour = 23;
+  plat::options().minute = 59;
+  plat::options().second = 59;
+  DELAY(1250);
+  std::uint16_t y, mo, d, w, h, mi, s, hs;
+  GETDATE(y, mo, d, w);
+  GETTIME(h, mi, s, hs);
+  EXPECT_EQ(y, 2027);
+  EXPECT_EQ(mo, 1);
+  EXPECT_EQ(d, 1);
+  EXPECT_EQ(w, 5);  // a Friday
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(mi, 0);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(hs, 25);
+}
+
+TEST(Dos, RandomIsSeededAndInRange) {
+  HeadlessRun run;
+  plat::options().seed = 1234;
+  RANDOMIZE();
+  std::vector<int> a;
+  for (int i = 0; i < 50; ++i) a.push_back(RANDOM(36));
+  RANDOMIZE();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(RANDOM(36), a[i]);
+  for (int v : a) EXPECT_LT(v, 36);
+  EXPECT_EQ(RANDOM(0), 0);
+}
+
+TEST(Dos, FilesOnlyInsideTheDataFolder) {
+  HeadlessRun run;
+  EXPECT_NE(dos::open("pc1.dat"_t), 0);
+  EXPECT_EQ(dos::open("../CMakeLists.txt"_t), 0);
+  EXPECT_EQ(dos::open("/etc/passwd"_t), 0);
+  EXPECT_EQ(events(run.trace(), "open"),
+            (std::vector<std::string>{"open \"pc1.dat\" ok", "open \"../CMakeLists.txt\" fail",
+                                      "open \"/etc/passwd\" fail"}));
+  dos::close_all();
+}
