@@ -11,7 +11,7 @@
 
 namespace {
 
-// The texts drawn at row y in colour c (at the given scale, or at any when it is 0) as
+// The texts drawn at row y in colour c and the given scale as
 // "x \"text\"", in order, a drawing repeated at once counted once; on the result row
 // (y = 180) only what lies left of the final arrow at x = 250.
 std::vector<std::string> texts_at(const std::string& trace, int y, int c, int scale = 2) {
@@ -21,7 +21,7 @@ std::vector<std::string> texts_at(const std::string& trace, int y, int c, int sc
     std::string word, font;
     int ex, ey, ec, es;
     in >> word >> ex >> ey >> ec >> font >> es;
-    if (ey != y || ec != c || (scale != 0 && es != scale)) continue;
+    if (ey != y || ec != c || es != scale) continue;
     if (y == 180 && ex >= 250) continue;
     std::string text;
     std::getline(in, text);
@@ -168,8 +168,7 @@ TEST(ColumnGuided, WrongProductIsCrossedWrongSumOnlyAskedAgain) {
     CFL1B3(100, 110, 16);
     const std::string t = run.trace();
     EXPECT_EQ(CHR, 27);
-    // The scale after a typed answer is the one the line editor leaves behind.
-    EXPECT_EQ(texts_at(t, 180, 15, 0), c.result);
+    EXPECT_EQ(texts_at(t, 180, 15), c.result);
     const auto sounds = events(t, "sound");
     const int sums = static_cast<int>(c.sums.size());
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound 100"), 1);
@@ -206,7 +205,12 @@ TEST(ColumnPractice, OneCellPerDigitAndTheCarriesAbove) {
     CFL1B3T(96, 106, 16);
     const std::string t = run.trace();
     EXPECT_EQ(CHR, 27);
-    EXPECT_EQ(texts_at(t, 176, 15, 0), c.cells);
+    EXPECT_EQ(texts_at(t, 176, 15), c.cells);
+    // The first cell opens with "_", and again with the wrong digit in it.
+    const auto opened = texts_at(t, 176, 12);
+    ASSERT_GE(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "128 \"_\"");
+    EXPECT_EQ(opened[1], c.cells[0].substr(0, 4) + (c.cells[0][5] == '9' ? "\"1\"" : "\"9\""));
     EXPECT_EQ(texts_at(t, 90, 15, 1), c.cell_carries);
     const auto sounds = events(t, "sound");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sound 100"), 1);
