@@ -11,13 +11,17 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
+std::int16_t J33 = 0;
+
+// The chapter's own state; other chapters use some of these names for their own.
+namespace {
 Chr CH5 = 0;           // the level-menu key
 Chr CH6 = 0;           // the mode-menu key
 Chr CH7 = 0;           // the answer to the auxiliary-exercise question
 std::int16_t Q2 = 0;   // the level: 10 the times table, 24 column multiplication
 std::int16_t NMJ = 0;  // the explorer's table number
-std::int16_t J33 = 0;
-std::int16_t RC = 0;
+std::int16_t RC = 0;   // error position of the last text-to-number conversion (0: none)
+}  // namespace
 
 void READNM() {
   RC = 1;

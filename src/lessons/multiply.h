@@ -7,7 +7,6 @@
 #include "platform/text.h"
 
 extern std::int16_t J33;  // the number READNM read
-extern std::int16_t RC;   // error position of the last text-to-number conversion (0: none)
 
 // Reads a number of at most two characters at (RX, RY) into J33; asks again until the
 // text is a number.

@@ -101,7 +101,6 @@ TEST(Readnm, AsksAgainUntilTheTextIsANumber) {
   RY = 116;
   READNM();
   EXPECT_EQ(J33, 7);
-  EXPECT_EQ(RC, 0);
   EXPECT_EQ(events(run.trace(), "key").size(), 6u);
 }
 
