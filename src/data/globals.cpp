@@ -26,8 +26,6 @@ std::uint16_t DY = 0, DM = 0, DD = 0, DW = 0;
 std::int16_t GD = 0, GM = 0;
 Chr CH1 = 0;
 
-// The help pages and the quick game.
+// Shared by the help pages, the quick game and the column procedures.
 std::int16_t K1 = 0;
-
-// The arithmetic-mean chapter and the column and division procedures.
 Str S;

@@ -32,8 +32,6 @@ extern std::uint16_t DY, DM, DD, DW;   // date: year, month, day, day of the wee
 extern std::int16_t GD, GM;            // graphics driver and mode
 extern Chr CH1;                        // the answer to the spoken-feedback question
 
-// The help pages and the quick game.
-extern std::int16_t K1;  // the help page shown; the quick game's box left edge
-
-// The arithmetic-mean chapter and the column and division procedures.
-extern Str S;  // the decimal text of one number
+// Shared by the help pages, the quick game and the column procedures.
+extern std::int16_t K1;  // the help page shown; the quick game's box left edge; a column carry
+extern Str S;            // the decimal text of one number
