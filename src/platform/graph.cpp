@@ -387,11 +387,18 @@ void GETIMAGE(int x1, int y1, int x2, int y2, void* buffer) {
 }
 
 void PUTIMAGE(int x, int y, const void* buffer, int mode) {
+  PUTIMAGE(x, y, buffer, mode, SIZE_MAX);
+}
+
+void PUTIMAGE(int x, int y, const void* buffer, int mode, std::size_t size) {
+  if (size < 4) return;
   const auto* b = static_cast<const std::uint8_t*>(buffer);
   const int w = (b[0] | b[1] << 8) + 1, h = (b[2] | b[3] << 8) + 1, bpr = (w + 7) / 8;
   if (mode == COPYPUT && tracing_draw()) trace("putimage %d %d %d %d", x, y, w, h);
+  const std::size_t row_bytes = 4 * static_cast<std::size_t>(bpr);
+  const int rows = static_cast<int>(std::min<std::size_t>(h, (size - 4) / row_bytes));
   const std::uint8_t* p = b + 4;
-  for (int row = 0; row < h; ++row, p += 4 * bpr) {
+  for (int row = 0; row < rows; ++row, p += row_bytes) {
     for (int px = 0; px < w; ++px) {
       int c = 0;
       for (int plane = 0; plane < 4; ++plane)

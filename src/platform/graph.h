@@ -2,6 +2,7 @@
 // draws with. Coordinates are pixels; colours are palette indices 0-15.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/text.h"
@@ -94,6 +95,14 @@ int TEXTHEIGHT(const Str& s);
 std::int32_t IMAGESIZE(int x1, int y1, int x2, int y2);
 void GETIMAGE(int x1, int y1, int x2, int y2, void* buffer);
 void PUTIMAGE(int x, int y, const void* buffer, int mode);
+// The same from a buffer of `size` bytes. The width and height come from the image itself,
+// which may have been read from a file: rows the buffer does not hold in full are not drawn.
+void PUTIMAGE(int x, int y, const void* buffer, int mode, std::size_t size);
+// An image buffer declared as an array is always drawn within its bounds.
+template <std::size_t N>
+void PUTIMAGE(int x, int y, const std::uint8_t (&buffer)[N], int mode) {
+  PUTIMAGE(x, y, static_cast<const void*>(buffer), mode, N);
+}
 
 namespace plat {
 

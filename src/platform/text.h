@@ -124,7 +124,7 @@ struct Mapped {
 };
 
 // The characters the system's texts may hold, with the byte each one becomes.
-consteval Mapped map_code_point(char32_t cp) {
+constexpr Mapped map_code_point(char32_t cp) {
   if (cp >= 0x20 && cp <= 0x7E) return {static_cast<Chr>(cp), Script::Neutral};
   if (cp >= 0x05D0 && cp <= 0x05EA) return {static_cast<Chr>(0x80 + (cp - 0x05D0)), Script::Hebrew};
   switch (cp) {
