@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTitle = "חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
+constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
 constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a display refresh
 
 // The second code of the extended keys the program knows.
