@@ -8,7 +8,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 tutor=$(realpath "${1:-$top/build/tutor}")
 hz=$(getconf CLK_TCK)
-title=${TUTOR_TITLE_SCRIPT:-}
+title=${TUTOR_TITLE_SCRIPT-Enter 2}
 
 measure() {  # measure LABEL "KEY SCRIPT"
   local label=$1 script=$2
