@@ -239,7 +239,7 @@ TEST(NumberLine, SubMenuKeys) {
 TEST(NumberLine, ThickLinesStayForTheRestOfTheRun) {
   // Through the main menu: a line drawn before the chapter is thin; once the chapter has been
   // entered, lines anywhere are 3 pixels thick, also after a later chapter.
-  HeadlessRun run("2 Esc wait:10 3 = wait:10 Esc wait:10 Esc", true);
+  HeadlessRun run("Enter 2 2 Esc wait:10 3 = wait:10 Esc wait:10 Esc", true);
   LINE(1, 2, 3, 4);
   PGM();
   SETCOLOR(15);
