@@ -68,23 +68,29 @@ STALL_KEYS = 2000
 STALL_MS = 60_000
 
 
-def make_script(chapter, nkeys, rng, title_keys):
-    """A key script of about nkeys keys for one chapter, and the number of keys in it."""
+def make_script(chapter, nkeys, rng, title_keys, pace_ms=0, guard=False):
+    """A key script of about nkeys keys for one chapter, and the number of keys in it.
+    pace_ms > 0 puts a pause of up to that many milliseconds before every key; guard makes
+    an Esc come as "k k Esc k" (k the chapter's menu key), so that a screen which went back
+    to the main menu by itself does not end the program there."""
     menu_key, weights = CHAPTERS[chapter]
     esc_weight = rng.choice([0.3, 1.0, 2.5])  # some runs hold Esc back much longer
     weights = dict(EVERYWHERE, **weights)
     groups = list(weights) + ["noise", "Esc"]
     gweights = list(weights.values()) + [4, esc_weight]
-    out = list(title_keys) + [menu_key]
+    # The title prompt, then spoken feedback yes (1) or no (2).
+    out = list(title_keys) + ([rng.choice("12")] if title_keys else []) + [menu_key]
     n = len(out)
     while n < nkeys:
         g = rng.choices(groups, gweights)[0]
         if g == "waits":  # timed screens: let their clock run
             out.append("wait:%d" % rng.choice([200, 500, 1000, 3000]))
             continue
+        if pace_ms:
+            out.append("wait:%d" % rng.randint(pace_ms // 8, pace_ms))
         if g == "Esc":
-            out += ["Esc", menu_key]
-            n += 2
+            out += ([menu_key, menu_key] if guard else []) + ["Esc", menu_key]
+            n += 4 if guard else 2
             continue
         out.append(rng.choice(NOISE if g == "noise" else GROUPS[g]))
         n += 1
@@ -145,7 +151,7 @@ def title_keys(tutor, data):
                        stderr=subprocess.DEVNULL, timeout=60, cwd=tmp)
         with open(trace, "rb") as f:
             has_title = b'"K V O"' in f.read()
-    return ["Enter", "2"] if has_title else []
+    return ["Enter"] if has_title else []
 
 
 def run_segment(args, chapter, seed, script, tmp):
