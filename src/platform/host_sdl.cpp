@@ -325,6 +325,16 @@ class SdlHost final : public Host {
       case SDL_KEYDOWN:
         key_down(ev.key.keysym);
         break;
+      case SDL_AUDIODEVICEREMOVED:
+        // The sound output went away (unplugged, the sound server gone): the run goes on
+        // silently, the mixer driven by the clock as without a device, so that the timer
+        // ticks and a playing voice still come to their ends.
+        if (!ev.adevice.iscapture && audio_ && ev.adevice.which == audio_) {
+          SDL_CloseAudioDevice(audio_);
+          audio_ = 0;
+          trace("host audio lost");
+        }
+        break;
       default:
         break;
     }
