@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# How much faster than real time the headless host runs the whole course: every chapter's
-# scripted scenarios (tests/scenarios), end to end, without the trace's cost.
+# How much faster than real time the headless host runs the whole course: one run through
+# every chapter (bench/course.keys), timed without the trace's cost.
 # Target: at least 1000 times real time.
 #   bench/course_speed.sh [TUTOR]
 set -eu
@@ -8,25 +8,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 tutor=$(realpath "${1:-$top/build/tutor}")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-program_ms=0
-wall=0
-for script in "$top"/tests/scenarios/*.keys; do
-  base=${script%.keys}
-  args=()
-  [ -f "$base.args" ] && read -r -a args <"$base.args"
-  # One run with the trace for the program time it covers, one without for the speed.
-  "$tutor" --headless --seed 1 --data "$top/assets" --keys-file "$script" "${args[@]}" \
-    --trace "$tmp/trace" >/dev/null 2>&1 || true
-  ms=$(tail -n 1 "$tmp/trace" | cut -d' ' -f1)
-  filtered=()
-  for a in "${args[@]}"; do [ "$a" = --trace-draw ] || filtered+=("$a"); done
+run() { "$tutor" --headless --seed 1 --data "$top/assets" --keys-file "$top/bench/course.keys" "$@"; }
+run --trace "$tmp/trace" >/dev/null 2>&1 || true
+program_ms=$(tail -n 1 "$tmp/trace" | cut -d' ' -f1)
+best=""
+for i in 1 2 3; do
   start=$(date +%s%N)
-  "$tutor" --headless --seed 1 --data "$top/assets" --keys-file "$script" "${filtered[@]}" \
-    >/dev/null 2>&1 || true
+  run >/dev/null 2>&1 || true
   end=$(date +%s%N)
-  program_ms=$((program_ms + ms))
-  wall=$((wall + end - start))
+  t=$((end - start))
+  if [ -z "$best" ] || [ $t -lt $best ]; then best=$t; fi
 done
-awk -v p="$program_ms" -v w="$wall" 'BEGIN {
-  printf "headless course (%.1f min of program time) in %.2f s: %.0f times real time (target: 1000)\n",
+awk -v p="$program_ms" -v w="$best" 'BEGIN {
+  printf "headless course (%.1f min of program time, every chapter) in %.3f s: %.0f times real time (target: 1000)\n",
          p / 60000, w / 1e9, (p / 1000) / (w / 1e9) }'

@@ -89,12 +89,14 @@ class FmChip final : public AudioSource {
       Bit16s out[2];
       OPL3_GenerateResampled(&chip, out);
       acc[i] += out[0] * 3 / 2;
+      quiet = out[0] == 0 ? quiet + 1 : 0;
     }
     tail = std::max(tail - frames, 0);
+    // Once every note has rung out, the chip is silent until the next write.
+    if (quiet >= kMixRate / 20 && !keyed()) tail = 0;
   }
-  bool active() const override {
-    if (!running) return false;
-    if (tail > 0) return true;
+  bool active() const override { return running && (tail > 0 || keyed()); }
+  bool keyed() const {
     for (const auto& c : ch)
       if (c.key) return true;
     return false;
@@ -106,6 +108,7 @@ class FmChip final : public AudioSource {
     // are, so that a key released and pressed again starts a new attack.
     OPL3_WriteRegBuffered(&chip, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
     tail = 2 * kMixRate;  // the release rings on
+    quiet = 0;
   }
 
   void reset() {
@@ -114,6 +117,7 @@ class FmChip final : public AudioSource {
     for (auto& c : ch) c = Channel{};
     write(0x01, 0x20);  // waveform select on
     write(0xBD, 0x00);  // melodic mode
+    tail = 0;           // a chip just reset is silent: nothing to render
     running = true;
   }
 
@@ -128,6 +132,7 @@ class FmChip final : public AudioSource {
   std::uint8_t regs[256] = {};
   Channel ch[kFmChannels];
   int tail = 0;
+  int quiet = 0;  // samples in a row that came out silent
   bool running = false;
   const std::uint8_t* bank = nullptr;
   int bank_size = 0;

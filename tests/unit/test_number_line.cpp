@@ -31,24 +31,9 @@ std::vector<Timed> timed(const std::string& trace) {
   return out;
 }
 
-struct Text {
-  int x, y, colour;
-  std::string s;  // as the trace writes it
-};
+using Text = TracedText;
 
-std::vector<Text> texts(const std::string& trace) {
-  std::vector<Text> out;
-  for (const auto& e : events(trace, "text")) {
-    Text t{};
-    const auto quote = e.find('"');
-    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
-        quote == std::string::npos)
-      continue;
-    t.s = e.substr(quote + 1, e.size() - quote - 2);
-    out.push_back(t);
-  }
-  return out;
-}
+std::vector<Text> texts(const std::string& trace) { return traced_texts(trace); }
 
 // The chapter on its own, entered with the random generator at the given seed.
 std::string run_chapter(const std::string& keys, std::int32_t seed, bool draw = false,
