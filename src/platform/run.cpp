@@ -229,7 +229,11 @@ int run(int argc, char** argv, int (*entry)()) {
 
   std::unique_ptr<Host> h;
   try {
+#ifdef __EMSCRIPTEN__
+    h = o.headless ? make_headless_host(o) : make_web_host(o);
+#else
     h = o.headless ? make_headless_host(o) : make_sdl_host(o);
+#endif
     mixer::reset();
     mixer::set_muted(o.mute);
     set_host(h.get());
@@ -271,6 +275,9 @@ int run(int argc, char** argv, int (*entry)()) {
   dos::close_all();
   h->shutdown();
   set_host(nullptr);
+#ifdef __EMSCRIPTEN__
+  web_finished(code);
+#endif
   return code;
 }
 
