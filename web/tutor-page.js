@@ -39,6 +39,8 @@
     trace: [],          // the event trace's lines with trace=1
     audio: 'none',      // 'none', or the output's kind once it is open
     underruns: 0,
+    pulled: 0,          // frames the output has taken from the queue
+    peak: 0,            // the loudest sample the program has sent so far
   };
 
   const keys = [];
@@ -96,6 +98,7 @@
       a.offset += a.step;
       a.queued -= a.step;
     }
+    state.pulled += out.length;
     if (a.queued < 0) a.queued = 0;
     if (missing >= 1) {
       a.starved += Math.round(missing);
@@ -112,19 +115,27 @@
   }
 
   // ---- the canvas at the largest whole multiple of 640 x 480 that fits, in device pixels.
+  const kBarHeight = 28;  // the bar with the full-screen button, below the frame
+
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const w = window.innerWidth * dpr, h = window.innerHeight * dpr;
+    const bar = document.fullscreenElement ? 0 : kBarHeight;
+    const w = window.innerWidth * dpr, h = (window.innerHeight - bar) * dpr;
     const s = Math.max(1, Math.floor(Math.min(w / 640, h / 480)));
     canvas.style.width = (640 * s) / dpr + 'px';
     canvas.style.height = (480 * s) / dpr + 'px';
   }
 
+  // In full screen Esc stays the program's key where the browser allows it (holding Esc
+  // then leaves full screen); Alt+Enter toggles, as in the window.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (screen.requestFullscreen) {
-      screen.requestFullscreen().catch(() => {});
+      screen.requestFullscreen().then(() => {
+        if (navigator.keyboard && navigator.keyboard.lock)
+          navigator.keyboard.lock(['Escape']).catch(() => {});
+      }).catch(() => {});
     }
     canvas.focus();
   }
@@ -212,7 +223,12 @@
       },
       audioPush(pcm) {
         const f = new Float32Array(pcm.length);
-        for (let i = 0; i < pcm.length; ++i) f[i] = pcm[i] / 32768;
+        let peak = state.peak;
+        for (let i = 0; i < pcm.length; ++i) {
+          f[i] = pcm[i] / 32768;
+          if (Math.abs(f[i]) > peak) peak = Math.abs(f[i]);
+        }
+        state.peak = peak;
         audio.chunks.push(f);
         audio.queued += f.length;
       },
