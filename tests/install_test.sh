@@ -19,7 +19,7 @@ check_tree() {  # check_tree ROOT_WITH_PREFIX LABEL
     [ -e "$root/$f" ] || { echo "FAIL ($label): $f is not installed"; fail=1; }
   done
   mkdir -p "$tmp/elsewhere"
-  (cd "$tmp/elsewhere" && "$root/games/tutor" --headless --keys "Enter 2 Esc" \
+  (cd "$tmp/elsewhere" && "$root/games/tutor" --headless --keys "Enter 2 Esc Esc" \
      --trace "$tmp/trace-$label" >/dev/null 2>&1)
   local rc=$?
   [ $rc = 0 ] || { echo "FAIL ($label): exit status $rc"; fail=1; }

@@ -25,3 +25,7 @@ std::uint16_t HZ = 0, MZ = 0, SZ = 0, SZ1 = 0;
 std::uint16_t DY = 0, DM = 0, DD = 0, DW = 0;
 std::int16_t GD = 0, GM = 0;
 Chr CH1 = 0;
+
+// Shared by the help pages, the quick game and the column procedures.
+std::int16_t K1 = 0;
+Str S;

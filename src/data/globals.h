@@ -31,3 +31,7 @@ extern std::uint16_t HZ, MZ, SZ, SZ1;  // time of day: hour, minute, second, hun
 extern std::uint16_t DY, DM, DD, DW;   // date: year, month, day, day of the week
 extern std::int16_t GD, GM;            // graphics driver and mode
 extern Chr CH1;                        // the answer to the spoken-feedback question
+
+// Shared by the help pages, the quick game and the column procedures.
+extern std::int16_t K1;  // the help page shown; the quick game's box left edge; a column carry
+extern Str S;            // the decimal text of one number

@@ -35,9 +35,22 @@ struct GraphState {
 
 GraphState g;
 
+// The part of the frame changed since the host last took it.
+struct Dirty {
+  int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+  void add(int xa, int ya, int xb, int yb) {
+    x0 = std::min(x0, xa), y0 = std::min(y0, ya);
+    x1 = std::max(x1, xb), y1 = std::max(y1, yb);
+  }
+};
+Dirty dirty;
+
 inline void plot(int x, int y, int c) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-  g.fb[y][x] = static_cast<std::uint8_t>(c & 15);
+  const auto v = static_cast<std::uint8_t>(c & 15);
+  if (g.fb[y][x] == v) return;
+  g.fb[y][x] = v;
+  dirty.add(x, y, x, y);
 }
 
 inline void touched() {
@@ -125,10 +138,18 @@ std::uint64_t frame_version() {
   return g.version;
 }
 
+bool take_dirty(int& x0, int& y0, int& x1, int& y1) {
+  if (dirty.x1 < 0) return false;
+  x0 = dirty.x0, y0 = dirty.y0, x1 = dirty.x1, y1 = dirty.y1;
+  dirty = Dirty{};
+  return true;
+}
+
 void graph_reset() {
   const std::uint64_t v = g.version;
   g = GraphState{};
   g.version = v + 1;
+  dirty.add(0, 0, kWidth - 1, kHeight - 1);
 }
 
 }  // namespace plat
@@ -148,6 +169,7 @@ void RESTORECRTMODE() {
 
 void CLEARDEVICE() {
   std::memset(g.fb, g.bk, sizeof g.fb);
+  dirty.add(0, 0, kWidth - 1, kHeight - 1);
   g.cx = g.cy = 0;
   touched();
   if (tracing_draw()) trace("clear");
@@ -199,6 +221,7 @@ void BAR(int x1, int y1, int x2, int y2) {
   const int ya = std::max(y1, 0), yb = std::min(y2, kHeight - 1);
   for (int y = ya; y <= yb; ++y)
     if (xa <= xb) std::memset(&g.fb[y][xa], c, static_cast<std::size_t>(xb - xa + 1));
+  if (xa <= xb && ya <= yb) dirty.add(xa, ya, xb, yb);
   touched();
 }
 
@@ -249,6 +272,7 @@ void FLOODFILL(int x, int y, int border) {
       seen[static_cast<std::size_t>(sy) * kWidth + px] = 1;
       g.fb[sy][px] = static_cast<std::uint8_t>(c);
     }
+    dirty.add(l, sy, r, sy);
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= kHeight) continue;
       bool run = false;

@@ -103,6 +103,8 @@ constexpr int kHeight = 480;
 // The frame as palette indices, row by row, and a counter that changes with every drawing.
 const std::uint8_t* framebuffer();
 std::uint64_t frame_version();
+// The bounding box of what changed since the last call (false: nothing did).
+bool take_dirty(int& x0, int& y0, int& x1, int& y1);
 // The 16 display colours as 0xRRGGBB.
 extern const std::uint32_t kPalette[16];
 

@@ -1,4 +1,4 @@
-// The real host: an SDL window showing the 640 x 480 frame at an integer scale, the
+// The real host: an SDL window showing the 640 x 480 frame at a whole scale, the
 // keyboard, and one audio callback that renders the mixer.
 #include <SDL.h>
 
@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -20,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTitle = "חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
+constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
 constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a display refresh
 
 // The second code of the extended keys the program knows.
@@ -116,36 +117,25 @@ class SdlHost final : public Host {
   void start() override {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const int s = std::max(opt_.scale, 1);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * s,
                                kHeight * s, flags);
     if (!window_) fail("cannot open the window");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) fail("cannot draw into the window");
-    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kWidth, kHeight);
-    if (!texture_) fail("cannot make the screen texture");
+    full_redraw_ = true;
     SDL_StartTextInput();
     update_title();
     start_ = Clock::now();
     open_audio();
-    shown_version_ = ~frame_version();
     present_now();
   }
 
   void shutdown() override {
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    window_ = nullptr;
     SDL_Quit();
   }
 
@@ -163,7 +153,7 @@ class SdlHost final : public Host {
       if (now >= t_us) return;
       // A frame is shown only when there is time for it before the wait ends, so that
       // presenting never makes a pause longer.
-      if (t_us - now > 2000) {
+      if (t_us - now > present_cost_us_ + 1000) {
         present();
         now = now_us();
         if (now >= t_us) return;
@@ -190,7 +180,7 @@ class SdlHost final : public Host {
   }
 
   void present() override {
-    if (frame_version() == shown_version_) return;
+    if (!full_redraw_ && frame_version() == shown_version_) return;
     const std::uint64_t now = now_us();
     if (now - last_present_ < kFrameUs) return;
     present_now();
@@ -234,24 +224,79 @@ class SdlHost final : public Host {
     }
   }
 
+  // Draws what changed into the window at the largest whole scale that fits, centred with
+  // black borders, and shows just that part.
   void present_now() {
-    static std::uint32_t argb[kWidth * kHeight];
-    const std::uint8_t* fb = framebuffer();
+    const std::uint64_t began = now_us();
+    draw_frame();
+    // What presenting takes here (the display server's round trip included): the most of
+    // the recent ones, slowly forgotten.
+    const std::uint64_t took = now_us() - began;
+    present_cost_us_ = std::max(took, present_cost_us_ - present_cost_us_ / 16);
+  }
+
+  void draw_frame() {
     shown_version_ = frame_version();
-    for (int i = 0; i < kWidth * kHeight; ++i) argb[i] = 0xFF000000u | kPalette[fb[i] & 15];
-    SDL_UpdateTexture(texture_, nullptr, argb, kWidth * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
     last_present_ = now_us();
+    SDL_Surface* surf = SDL_GetWindowSurface(window_);
+    if (!surf) return;
+    const int scale = std::max(1, std::min(surf->w / kWidth, surf->h / kHeight));
+    const int ox = (surf->w - kWidth * scale) / 2, oy = (surf->h - kHeight * scale) / 2;
+    if (surf->format->format != surface_format_) {
+      surface_format_ = surf->format->format;
+      for (int i = 0; i < 16; ++i)
+        colours_[i] = SDL_MapRGB(surf->format, kPalette[i] >> 16 & 0xFF, kPalette[i] >> 8 & 0xFF,
+                                 kPalette[i] & 0xFF);
+      full_redraw_ = true;
+    }
+    int x0, y0, x1, y1;
+    const bool changed = take_dirty(x0, y0, x1, y1);
+    if (full_redraw_) {
+      SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0, 0, 0));
+      x0 = 0, y0 = 0, x1 = kWidth - 1, y1 = kHeight - 1;
+    } else if (!changed) {
+      return;
+    }
+    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+    const std::uint8_t* fb = framebuffer();
+    if (surf->format->BytesPerPixel == 4) {
+      for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* src = fb + static_cast<std::size_t>(y) * kWidth;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surf->pixels) +
+                                                     static_cast<std::size_t>(oy + y * scale) *
+                                                         surf->pitch) +
+                    ox;
+        for (int x = x0; x <= x1; ++x) {
+          const std::uint32_t c = colours_[src[x] & 15];
+          for (int k = 0; k < scale; ++k) row[x * scale + k] = c;
+        }
+        for (int k = 1; k < scale; ++k)
+          std::memcpy(reinterpret_cast<std::uint8_t*>(row) + k * surf->pitch, row + x0 * scale,
+                      static_cast<std::size_t>(x1 - x0 + 1) * scale * 4);
+      }
+      if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+    } else {
+      if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+          SDL_Rect r{ox + x * scale, oy + y * scale, scale, scale};
+          SDL_FillRect(surf, &r, colours_[fb[y * kWidth + x] & 15]);
+        }
+    }
+    if (full_redraw_) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      SDL_Rect r{ox + x0 * scale, oy + y0 * scale, (x1 - x0 + 1) * scale, (y1 - y0 + 1) * scale};
+      SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    }
+    full_redraw_ = false;
   }
 
   void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full_redraw_ = true;
     trace("host fullscreen %s", full ? "off" : "on");
-    shown_version_ = ~frame_version();
   }
 
   void handle(const SDL_Event& ev) {
@@ -262,7 +307,7 @@ class SdlHost final : public Host {
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw Quit{0};
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
             ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          shown_version_ = ~frame_version();
+          full_redraw_ = true;
         break;
       case SDL_TEXTINPUT:
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
@@ -354,6 +399,7 @@ class SdlHost final : public Host {
         paused_ = false;
         throw Quit{0};
       } else if (ev.type == SDL_WINDOWEVENT) {
+        full_redraw_ = true;
         present_now();
       }
     }
@@ -400,8 +446,10 @@ class SdlHost final : public Host {
 
   const Options& opt_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  std::uint32_t surface_format_ = 0;
+  std::uint32_t colours_[16] = {};
+  bool full_redraw_ = true;
+  std::uint64_t present_cost_us_ = 2000;
   SDL_AudioDeviceID audio_ = 0;
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
