@@ -76,8 +76,10 @@ class WebHost final : public Host {
 
   void shutdown() override { present_now(); }
 
+  // The program's clock: real time since start, less the time screenshots took.
   std::uint64_t now_us() override {
-    return static_cast<std::uint64_t>(std::max(0.0, (emscripten_get_now() - start_ms_) * 1000.0));
+    const double us = (emscripten_get_now() - start_ms_) * 1000.0 - static_cast<double>(held_us_);
+    return static_cast<std::uint64_t>(std::max(0.0, us));
   }
 
   void sleep_until(std::uint64_t t_us) override {
@@ -124,9 +126,13 @@ class WebHost final : public Host {
   bool headless() const override { return false; }
   bool has_audio() const override { return audio_; }
 
+  // A screenshot is no part of the program's time: a key script's waits come out the same
+  // with and without its shots.
   void capture(const std::string& name) {
+    const double began = emscripten_get_now();
     present_now();
     web_capture_canvas(name.c_str());
+    held_us_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000.0);
   }
 
  private:
@@ -183,6 +189,7 @@ class WebHost final : public Host {
   }
 
   double start_ms_ = 0;
+  std::uint64_t held_us_ = 0;
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;

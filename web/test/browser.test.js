@@ -11,9 +11,22 @@ const { after, before, describe, test } = require('node:test');
 const h = require('./helpers');
 
 // Key scripts run both natively and in the page; every shot:NAME and the end of the run are
-// compared frame by frame, and the traces event by event.
+// compared frame by frame, and the traces event by event. Besides the main menu, scenarios
+// of tests/scenarios inside the chapters (with their extra command-line words), a shot
+// after each line. Not the quick game: its score depends on how fast the answer comes,
+// which a real clock cannot repeat to the millisecond.
+const scenario = (name) => {
+  const base = path.join(h.top, 'tests', 'scenarios', name);
+  const args = fs.existsSync(base + '.args') ? fs.readFileSync(base + '.args', 'utf8').trim() : '';
+  const keys = h.withShots(fs.readFileSync(base + '.keys', 'utf8'));
+  return { name, keys, args: args ? args.split(/\s+/) : [] };
+};
 const scripted = [
-  { name: 'main menu, keys without a chapter', keys: 'shot:menu.png 5 x Up shot:redrawn.png' },
+  { name: 'main menu', keys: 'shot:menu.png 5 x Up shot:redrawn.png', args: [] },
+  ...(process.env.TUTOR_WEB_SCENARIOS ||
+    'help_pages compare_answers multiply_drill numline_example mean_practice ' +
+    'division_examples_small')
+    .split(/\s+/).filter((n) => n).map(scenario),
 ];
 
 let server;
@@ -110,16 +123,23 @@ describe('the page', () => {
 
   for (const c of scripted) {
     test(`scripted run, ${c.name}: frames and events equal the native run's`, async () => {
-      const q = new URLSearchParams({ seed: '1', trace: '1', keys: c.keys });
+      const q = new URLSearchParams({ seed: '1', trace: '1', keys: c.keys, args: c.args.join(' ') });
       const page = await h.openPage(browser, server.url + '?' + q);
       await h.clickStart(page);
-      assert.equal(await h.waitForEnd(page), 3);  // the script ran out
-      const native = h.nativeRun(c.keys);
+      const status = await h.waitForEnd(page);
+      const native = h.nativeRun(c.keys, c.args);
+      assert.equal(status, native.status);
       assert.deepEqual(h.events(await page.evaluate(() => window.tutorState.trace)),
         h.events(native.trace));
-      for (const [, name] of c.keys.matchAll(/shot:(\S+)/g))
-        assert.equal(h.frameDifference(await h.pageFrame(page, name), native.frame(name)), null,
-          name);
+      const digests = await h.pageShotDigests(page);
+      // The shots the native run took (one after the last key is never reached).
+      const names = fs.readdirSync(native.dir).filter((f) => f.endsWith('.png') && f !== 'end.png');
+      assert.ok(names.length > 0);
+      assert.deepEqual(Object.keys(digests).sort(), names.sort());
+      for (const name of names) {
+        if (digests[name] === h.digest(native.frame(name))) continue;
+        assert.fail(`${name}: ${h.frameDifference(await h.pageFrame(page, name), native.frame(name))}`);
+      }
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null, 'end of the run');
       assert.deepEqual(page.errors, []);
       await page.close();

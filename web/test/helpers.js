@@ -107,22 +107,46 @@ async function pageFrame(page, shot) {
   return b64 === null ? null : Buffer.from(b64, 'base64');
 }
 
+// SHA-256 of every screenshot the page holds, by name.
+async function pageShotDigests(page) {
+  return page.evaluate(async () => {
+    const out = {};
+    for (const [name, img] of Object.entries(window.tutorState.shots)) {
+      const d = await crypto.subtle.digest('SHA-256', img.data);
+      out[name] = [...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    }
+    return out;
+  });
+}
+
+function digest(rgba) {
+  return require('node:crypto').createHash('sha256').update(rgba).digest('hex');
+}
+
+// A key script with a screenshot after each of its lines: shot:s1.png, shot:s2.png …
+function withShots(keys) {
+  let n = 0;
+  return keys.split('\n').map((line) => line.trim() && !line.trim().startsWith('#')
+    ? `${line}\nshot:s${++n}.png` : line).join('\n');
+}
+
 // The native headless run of a key script: its trace and its screenshots (the end of the
 // run and every shot:NAME of the script, NAME then taken as a file in a scratch folder).
 function nativeRun(keys, extra = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
   const script = keys.replace(/shot:(\S+)/g, (_, n) => `shot:${path.join(dir, n)}`);
   const end = path.join(dir, 'end.png');
-  let trace;
+  let status = 0;
   try {
     execFileSync(tutor, ['--headless', '--seed', '1', '--data', assets, '--keys', script,
       '--trace', path.join(dir, 'trace'), '--screenshot', end, ...extra], { stdio: 'pipe' });
   } catch (e) {
-    if (e.status === undefined || e.status === null) throw e;  // exit statuses are fine
+    if (typeof e.status !== 'number') throw e;
+    status = e.status;
   }
-  trace = fs.readFileSync(path.join(dir, 'trace'), 'utf8');
+  const trace = fs.readFileSync(path.join(dir, 'trace'), 'utf8');
   const frame = (name) => PNG.sync.read(fs.readFileSync(path.join(dir, name))).data;
-  return { trace, frame, end: frame('end.png'), dir };
+  return { status, trace, frame, end: frame('end.png'), dir };
 }
 
 // Where two RGBA frames differ: null when they are equal pixel for pixel.
@@ -150,5 +174,5 @@ function events(trace) {
 
 module.exports = {
   top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
-  pressLayoutKey, pageFrame, nativeRun, frameDifference, events, PNG,
+  pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events, PNG,
 };
