@@ -141,6 +141,9 @@ describe('the page', () => {
         assert.fail(`${name}: ${h.frameDifference(await h.pageFrame(page, name), native.frame(name))}`);
       }
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null, 'end of the run');
+      // What the program sounded reached the sound output.
+      if (/^\d+ sound /m.test(native.trace))
+        assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
       assert.deepEqual(page.errors, []);
       await page.close();
     });
