@@ -17,7 +17,7 @@ SDL_AUDIODRIVER=dummy "$tutor" --scale 2 \${TUTOR_ARGS:-} >/dev/null 2>&1 &
 pid=\$!
 xdotool search --sync --onlyvisible --name Arithmetic >/dev/null
 sleep 2                     # past the start-up calibration
-for k in \${TUTOR_TITLE_KEYS:-}; do xdotool search --name Arithmetic key \$k; sleep 0.5; done
+for k in \${TUTOR_TITLE_KEYS-Return 2}; do xdotool search --name Arithmetic key \$k; sleep 0.5; done
 t0=\$(awk '{print \$14+\$15}' /proc/\$pid/stat)
 sleep 10
 t1=\$(awk '{print \$14+\$15}' /proc/\$pid/stat)
@@ -32,7 +32,7 @@ script=""
 for i in $(seq 200); do script+="wait:5000 5 "; done
 script+="Esc"
 start=$(date +%s.%N)
-"$tutor" --headless ${TUTOR_ARGS:-} --keys "${TUTOR_TITLE_SCRIPT:-} $script" --trace "$tmp/trace" >/dev/null 2>&1 || true
+"$tutor" --headless ${TUTOR_ARGS:-} --keys "${TUTOR_TITLE_SCRIPT-Enter 2} $script" --trace "$tmp/trace" >/dev/null 2>&1 || true
 end=$(date +%s.%N)
 virtual_ms=$(tail -n 1 "$tmp/trace" | cut -d' ' -f1)
 awk -v v="$virtual_ms" -v s="$start" -v e="$end" 'BEGIN {

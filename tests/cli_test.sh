@@ -37,7 +37,7 @@ expect_bad --no-card=yes
 
 # Determinism: two runs of one command line, byte for byte.
 for n in 1 2; do
-  "$tutor" --headless --keys 'x 7 Esc' --trace "$tmp/t" --trace-draw --screenshot "$tmp/s.png" \
+  "$tutor" --headless --keys 'Enter 2 x 7 Esc' --trace "$tmp/t" --trace-draw --screenshot "$tmp/s.png" \
     >/dev/null 2>&1
   mv "$tmp/t" "$tmp/t$n"
   mv "$tmp/s.png" "$tmp/s$n.png"
@@ -52,7 +52,7 @@ rc=$?
 grep -q ' end script$' "$tmp/t3" || { echo "FAIL: no 'end script' in the trace"; fail=1; }
 
 # A DOS-style switch stays the program's first argument wherever it stands.
-"$tutor" --headless /S --keys Esc >/dev/null 2>&1 || { echo "FAIL: /S among host options"; fail=1; }
+"$tutor" --headless /S --keys 'Enter 2 Esc' >/dev/null 2>&1 || { echo "FAIL: /S among host options"; fail=1; }
 
 [ $fail = 0 ] && echo "command line: all checks passed"
 exit $fail

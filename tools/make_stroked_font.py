@@ -83,7 +83,9 @@ def main():
         "//\n" + NOTICE + "\n"
         '#include "platform/stroked_font_data.h"\n\n'
         "namespace plat::stroked {\n\n"
+        "// clang-format off\n"
         "const Glyph kGlyphs[] = {\n" + "\n".join(rows) + "\n};\n"
+        "// clang-format on\n"
         "const int kGlyphCount = sizeof kGlyphs / sizeof kGlyphs[0];\n\n"
         "}  // namespace plat::stroked\n",
         encoding="ascii")

@@ -75,6 +75,7 @@ Civil civil_now() {
 
 struct OpenFile {
   std::FILE* f;
+  std::string name;
 };
 std::map<std::uint16_t, OpenFile> files;
 std::uint16_t next_handle = 5;  // 0-4 are the standard devices
@@ -144,7 +145,7 @@ std::uint16_t open(const Str& name) {
   if (!f) return 0;
   while (files.count(next_handle) || next_handle < 5) ++next_handle;
   const std::uint16_t h = next_handle++;
-  files[h] = {f};
+  files[h] = {f, n};
   return h;
 }
 
@@ -180,6 +181,11 @@ void close(std::uint16_t handle) {
   if (it == files.end()) return;
   std::fclose(it->second.f);
   files.erase(it);
+}
+
+std::string name(std::uint16_t handle) {
+  auto it = files.find(handle);
+  return it == files.end() ? std::string() : it->second.name;
 }
 
 void close_all() {

@@ -30,6 +30,8 @@ std::int64_t size(std::uint16_t handle);  // -1 for a bad handle
 bool seek(std::uint16_t handle, std::int64_t pos);
 std::int64_t tell(std::uint16_t handle);
 void close(std::uint16_t handle);
+// The name a handle was opened with (empty for a bad handle).
+std::string name(std::uint16_t handle);
 // Closes every open handle (at the end of the run).
 void close_all();
 

@@ -148,7 +148,9 @@ class SdlHost final : public Host {
 
   void sleep_until(std::uint64_t t_us) override {
     for (;;) {
-      pump();
+      // Busy key-test loops come here every millisecond; the event queue is looked at
+      // only every few of them.
+      if (now_us() - last_pump_ >= 4000) pump();
       std::uint64_t now = now_us();
       if (now >= t_us) return;
       // A frame is shown only when there is time for it before the wait ends, so that
@@ -158,9 +160,16 @@ class SdlHost final : public Host {
         now = now_us();
         if (now >= t_us) return;
       }
-      // Sleep in slices of at most 5 ms so that the window stays responsive.
-      const std::uint64_t slice = std::min<std::uint64_t>(t_us - now, 5000);
-      std::this_thread::sleep_for(std::chrono::microseconds(slice));
+      const std::uint64_t left = t_us - now;
+      if (left > 3000) {
+        // A long wait sleeps on the event queue: a key or the window wakes it at once, and
+        // a frame held back by the refresh limit is shown when its time comes.
+        const bool frame_waiting = full_redraw_ || frame_version() != shown_version_;
+        const std::uint64_t cap = frame_waiting ? kFrameUs : 100'000;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(left - 2000, cap) / 1000));
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(left));
+      }
     }
   }
 
@@ -174,6 +183,7 @@ class SdlHost final : public Host {
   }
 
   void pump() override {
+    last_pump_ = now_us();
     if (!audio_) drive_mixer();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
@@ -450,6 +460,7 @@ class SdlHost final : public Host {
   std::uint32_t colours_[16] = {};
   bool full_redraw_ = true;
   std::uint64_t present_cost_us_ = 2000;
+  std::uint64_t last_pump_ = 0;
   SDL_AudioDeviceID audio_ = 0;
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};

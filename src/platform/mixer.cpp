@@ -15,7 +15,6 @@ struct MixerState {
   // The speaker: the PIT's channel 2 divides 1193180 Hz by 1193180 div hz.
   std::atomic<std::uint32_t> speaker_divisor{0};
   double phase = 0;
-  bool in_tick = false;
   std::atomic<bool> muted{false};
   // Channel 0 and the user tick. The tick comes every divisor / 1193180 s; counted in
   // units of 1 / (1193180 * rate) s, a sample is worth 1193180 of them.
@@ -29,6 +28,8 @@ struct MixerState {
 };
 
 MixerState m;
+// Per thread: only the thread that renders is inside a tick; the main program is not.
+thread_local bool tick_running = false;
 constexpr int kChunk = 1024;  // the most frames mixed in one go
 
 std::uint64_t tick_period() {
@@ -148,23 +149,17 @@ void render(std::int16_t* out, int frames) {
     while (m.tick_acc >= tick_period()) {
       m.tick_acc -= tick_period();
       if (m.tick) {
-        m.in_tick = true;
+        tick_running = true;
         m.tick();
-        m.in_tick = false;
+        tick_running = false;
       }
     }
   }
 }
 
-std::uint64_t samples() {
-  return m.samples;
-}
-bool in_tick() {
-  return m.in_tick;
-}
-std::uint64_t sample_time_us() {
-  return m.samples * 1'000'000 / kMixRate;
-}
+std::uint64_t samples() { return m.samples; }
+bool in_tick() { return tick_running; }
+std::uint64_t sample_time_us() { return m.samples * 1'000'000 / kMixRate; }
 
 void set_speaker(std::uint16_t hz) {
   m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;

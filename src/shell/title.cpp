@@ -1,7 +1,88 @@
-// The title sequence between opening the display and the first main menu.
+// The title sequence: the melody, the title band over a wall of twenty pictures, the logo
+// panel and a prompt; then the question whether spoken feedback is wanted.
+#include "data/globals.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
 #include "shell/shell.h"
+#include "sound/sound.h"
+#include "sound/umusic.h"
 
-void KOT() {}
-void KVO() {}
-void TITLE_SEQUENCE() {}
-void STOP_MELODY() {}
+std::int16_t KV = 2;  // layout factor of the voice-question screen
+
+void KOT() {
+  CLEARDEVICE();
+  SETFILLSTYLE(SOLIDFILL, 14);
+  BAR(0, GETMAXY() / 7, GETMAXX(), GETMAXY() / 2 - 10);
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
+  SETCOLOR(1);
+  OUTTEXTXY(GETMAXX() / 6, 110, "1 הרודהמ - ןובשח"_t);  // reads: arithmetic - edition 1
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+  SETCOLOR(6);
+  OUTTEXTXY(GETMAXX() / 5 + 4, 160, "'ד דע 'ב תותיכל"_t);  // reads: for grades 2 to 4
+}
+
+void KVO() {
+  SETFILLSTYLE(SOLIDFILL, 15);
+  BAR(0, (GETMAXY() / 3) * 2, GETMAXX(), GETMAXY());
+  SETFILLSTYLE(SOLIDFILL, 12);
+  BAR(50, (GETMAXY() / 3) * 2 + 5, GETMAXX() - 50, GETMAXY() - 5);
+  SETFILLSTYLE(SOLIDFILL, 0);
+  BAR(100, (GETMAXY() / 3) * 2 + 10, GETMAXX() - 100, GETMAXY() - 10);
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 5);
+  SETCOLOR(10);
+  OUTTEXTXY(210, (GETMAXY() / 3) * 2 + 60, "K V O"_t);
+}
+
+void TITLE_SEQUENCE() {
+  INIT_MUSIC();
+  MANGIN3();
+  KOT();
+  for (I = 0; I <= 9; ++I) {
+    NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    RDPIC();
+    PUTIMAGE(63 * I, 20, VSRB, COPYPUT);
+    NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    RDPIC();
+    PUTIMAGE(63 * I, GETMAXY() / 2, VSRB, COPYPUT);
+  }
+  KVO();
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  SETCOLOR(1);
+  OUTTEXTXY(10, GETMAXY() - 8,
+            "האיציל-ESC  ךשמהל-ENTER שקה"_t);  // reads: press ENTER to continue, ESC to exit
+  CH = READKEY();
+
+  CH1 = '0';
+  CLEARDEVICE();
+  KVO();
+  SETFILLSTYLE(SOLIDFILL, 3);
+  BAR(10, 5, GETMAXX() - 10, 90);
+  while (CH1 != '1' && CH1 != '2' && CH1 != '3') {
+    SETFILLSTYLE(SOLIDFILL, 1);
+    BAR(10, 95, GETMAXX() - 10, (GETMAXY() / 3) * 2 - 5);
+    SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+    SETCOLOR(15);
+    OUTTEXTXY(40 * KV, 70 * KV, " לוק תעמשה "_t);      // reads: voice playback
+    OUTTEXTXY1(40 * KV, 110 * KV, "1 -ןכ   2 -אל"_t);  // reads: yes - 1, no - 2
+    CH1 = READKEY();
+    if (CH1 == '2') {
+      CH1 = '3';
+    } else if (CH1 == '1') {
+      CH1 = '2';
+    }
+    if (CH1 == '2') {
+      INIT_VOC();
+      VOICE_PRESENT = true;
+    }
+  }
+  SWRM = CH1;
+  DELAYF(300);
+  END_MANGINA();
+  FINISH_MUSIC();
+}
+
+void STOP_MELODY() {
+  END_MANGINA();
+  FINISH_MUSIC();
+}

@@ -86,3 +86,23 @@ inline std::vector<std::string> events(const std::string& trace, const std::stri
   }
   return out;
 }
+
+// A text event of the trace: where, in which colour, and its bytes as the trace quotes them.
+struct TracedText {
+  int x, y, colour;
+  std::string s;
+};
+
+inline std::vector<TracedText> traced_texts(const std::string& trace) {
+  std::vector<TracedText> out;
+  for (const auto& e : events(trace, "text")) {
+    TracedText t{};
+    const auto quote = e.find('"');
+    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
+        quote == std::string::npos)
+      continue;
+    t.s = e.substr(quote + 1, e.size() - quote - 2);
+    out.push_back(t);
+  }
+  return out;
+}

@@ -12,23 +12,14 @@
 
 namespace {
 
-struct Text {
-  int x, y, colour;
-  std::string s;  // as the trace writes it
-};
+using Text = TracedText;
 
 // One exercise as the trace shows it: the texts from its instruction line on.
 using Exercise = std::vector<Text>;
 
 std::vector<Exercise> exercises(const std::string& trace) {
   std::vector<Exercise> out;
-  for (const auto& e : events(trace, "text")) {
-    Text t{};
-    const auto quote = e.find('"');
-    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
-        quote == std::string::npos)
-      continue;
-    t.s = e.substr(quote + 1, e.size() - quote - 2);
+  for (const auto& t : traced_texts(trace)) {
     if (t.x == 15 && t.y == 96) out.emplace_back();
     if (!out.empty()) out.back().push_back(t);
   }

@@ -31,24 +31,9 @@ std::vector<Timed> timed(const std::string& trace) {
   return out;
 }
 
-struct Text {
-  int x, y, colour;
-  std::string s;  // as the trace writes it
-};
+using Text = TracedText;
 
-std::vector<Text> texts(const std::string& trace) {
-  std::vector<Text> out;
-  for (const auto& e : events(trace, "text")) {
-    Text t{};
-    const auto quote = e.find('"');
-    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
-        quote == std::string::npos)
-      continue;
-    t.s = e.substr(quote + 1, e.size() - quote - 2);
-    out.push_back(t);
-  }
-  return out;
-}
+std::vector<Text> texts(const std::string& trace) { return traced_texts(trace); }
 
 // The chapter on its own, entered with the random generator at the given seed.
 std::string run_chapter(const std::string& keys, std::int32_t seed, bool draw = false,
@@ -239,7 +224,7 @@ TEST(NumberLine, SubMenuKeys) {
 TEST(NumberLine, ThickLinesStayForTheRestOfTheRun) {
   // Through the main menu: a line drawn before the chapter is thin; once the chapter has been
   // entered, lines anywhere are 3 pixels thick, also after a later chapter.
-  HeadlessRun run("2 Esc wait:10 3 = wait:10 Esc wait:10 Esc", true);
+  HeadlessRun run("Enter 2 2 Esc wait:10 3 = wait:10 Esc wait:10 Esc", true);
   LINE(1, 2, 3, 4);
   PGM();
   SETCOLOR(15);

@@ -239,3 +239,38 @@ TEST(Dos, FilesOnlyInsideTheDataFolder) {
                                       "open \"/etc/passwd\" fail"}));
   dos::close_all();
 }
+
+namespace {
+int g_ticks = 0;
+std::uint64_t g_last_tick_sample = 0;
+void count_tick() {
+  ++g_ticks;
+  g_last_tick_sample = plat::mixer::samples();
+}
+}  // namespace
+
+TEST(Timer, TicksCountedInSamplesDoNotDrift) {
+  // Ten minutes at the melody's rate (divisor 32768, about 36.4 ticks a second), rendered in
+  // uneven pieces as an audio callback would ask for them.
+  plat::mixer::reset();
+  plat::timer::port_out(0x43, 0x36);
+  plat::timer::port_out(0x40, 0x00);
+  plat::timer::port_out(0x40, 0x80);
+  EXPECT_EQ(plat::timer::divisor(), 32768u);
+  g_ticks = 0;
+  plat::timer::set_tick_handler(count_tick);
+  const std::uint64_t total = 600ull * plat::kMixRate;
+  std::int16_t buf[1024];
+  for (std::uint64_t done = 0; done < total;) {
+    const int n = static_cast<int>(std::min<std::uint64_t>(total - done, 137 + done % 887));
+    plat::mixer::render(buf, n);
+    done += static_cast<std::uint64_t>(n);
+  }
+  const std::uint64_t exact = 600ull * plat::kPitHz / 32768;  // 21847 whole ticks
+  EXPECT_EQ(static_cast<std::uint64_t>(g_ticks), exact);
+  // The last one falls on the sample of its exact moment.
+  const std::uint64_t want = (exact * 32768 * plat::kMixRate + plat::kPitHz - 1) / plat::kPitHz;
+  EXPECT_EQ(g_last_tick_sample, want);
+  plat::timer::set_tick_handler(nullptr);
+  plat::mixer::reset();
+}
