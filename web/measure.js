@@ -1,6 +1,6 @@
 // Figures of the web page (not a test): what the page loads, raw and compressed; the time
-// from the click to the main menu, less the one-second delay calibration; and the CPU the
-// page uses while it waits at the main menu in headless chromium.
+// from the click to the title and to the main menu, less the one-second delay calibration;
+// and the CPU the page uses while it waits at the main menu in headless chromium.
 // Run after web/build.sh: node web/measure.js [seconds of idling, default 10]
 'use strict';
 
@@ -55,22 +55,39 @@ function treeCpuSeconds(rootPid = process.pid) {
     console.log(`  total            ${String(raw).padStart(8)} B  gzip ${String(gz).padStart(7)} B  brotli ${String(br).padStart(7)} B`);
     await page.close();
 
-    // Click to main menu, seven times (a calibration whose second runs over a minute's end
-    // takes a second pass: an outlier of one more second).
-    const times = [];
+    // Click to the title (the first screen that waits for a key) and, with Enter and "2"
+    // typed as soon as it waits, to the main menu drawn; seven times. A calibration whose
+    // second runs over a minute's end takes a second pass: an outlier of one more second.
+    const toTitle = [], toMenu = [];
     for (let i = 0; i < 7; ++i) {
       page = await h.openPage(browser, server.url + '?seed=1&trace=1');
+      await page.evaluate(() => {
+        const t = window.tutorState.trace;
+        t.push = function (line) {
+          if (line.includes('<esc>') && !window.menuDrawnAt) window.menuDrawnAt = performance.now();
+          return Array.prototype.push.call(this, line);
+        };
+      });
       await h.clickStart(page);
       await h.waitForKeyWait(page);
-      const [t, first] = await page.evaluate(() =>
-        [window.tutorState.menuAt - window.tutorState.clickAt, window.tutorState.trace[0]]);
-      if (t > 1900) console.log(`  (a slow start: the menu's first event at "${first.slice(0, 12)}…")`);
-      times.push(t - 1000);
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('2');
+      await page.waitForFunction(() => window.menuDrawnAt);
+      const [title, menu] = await page.evaluate(() => [
+        window.tutorState.menuAt - window.tutorState.clickAt,
+        window.menuDrawnAt - window.tutorState.clickAt]);
+      toTitle.push(title - 1000);
+      toMenu.push(menu - 1000);
       await page.close();
     }
-    times.sort((a, b) => a - b);
-    console.log(`click to main menu, less the 1 s calibration: median ${times[3].toFixed(0)} ms, ` +
-      `min ${times[0].toFixed(0)} ms, max ${times[6].toFixed(0)} ms`);
+    const show = (label, v) => {
+      v.sort((x, y) => x - y);
+      console.log(`${label}, less the 1 s calibration: median ${v[3].toFixed(0)} ms, ` +
+        `min ${v[0].toFixed(0)} ms, max ${v[6].toFixed(0)} ms`);
+    };
+    show('click to the title', toTitle);
+    show('click to the main menu (keys typed at once; the program pauses 300 ms on the way)',
+      toMenu);
 
     // For comparison: an empty page in the same browser.
     const blank = await browser.newPage();
@@ -86,7 +103,9 @@ function treeCpuSeconds(rootPid = process.pid) {
     page = await h.openPage(browser, server.url + '?seed=1');
     await h.clickStart(page);
     await h.waitForKeyWait(page);
-    await page.waitForTimeout(1000);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('2');
+    await page.waitForTimeout(1500);
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
     const metric = async (name) =>

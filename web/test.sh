@@ -22,5 +22,5 @@ cmake --build "$top/build" --target tutor
 "$top/web/build.sh"
 
 cd "$top/web"
-[ -d node_modules/playwright-core ] && [ -d node_modules/pngjs ] || npm ci --no-audit --no-fund
+npm ci --no-audit --no-fund --prefer-offline
 node --test test/browser.test.js

@@ -22,7 +22,8 @@ const scenario = (name) => {
   return { name, keys, args: args ? args.split(/\s+/) : [] };
 };
 const scripted = [
-  { name: 'main menu', keys: 'shot:menu.png 5 x Up shot:redrawn.png', args: [] },
+  { name: 'title and main menu', keys: 'shot:title.png Enter 2 shot:menu.png 5 x Up shot:redrawn.png',
+    args: [] },
   ...(process.env.TUTOR_WEB_SCENARIOS ||
     'help_pages compare_answers multiply_drill numline_example mean_practice ' +
     'division_examples_small')
@@ -64,7 +65,7 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('a click starts the program: the main menu as the native run draws it, crisp at 2x',
+  test('a click starts the program: its title as the native run draws it, crisp at 2x',
     async () => {
       const page = await h.openPage(browser, server.url + '?seed=1');
       await h.clickStart(page);
@@ -72,7 +73,7 @@ describe('the page', () => {
       const native = h.nativeRun('');
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
 
-      // 1400 x 1000 holds the frame twice over: every pixel a sharp 2 x 2 square.
+      // The title waits for a key. 1400 x 1000 holds the frame twice over: every pixel a sharp 2 x 2 square.
       const shown = h.PNG.sync.read(await page.locator('#canvas').screenshot());
       assert.equal(shown.width, 1280);
       assert.equal(shown.height, 960);
@@ -103,8 +104,11 @@ describe('the page', () => {
     const page = await h.openPage(browser, server.url + '?seed=1&trace=1');
     await h.clickStart(page);
     await h.waitForKeyWait(page);
-    // Hebrew letters as code page 862, arrows and F keys as extended codes; browser
-    // shortcuts (Ctrl, Alt) are not the program's.
+    // Past the title (no spoken feedback) to the main menu. There Hebrew letters come as
+    // code page 862, arrows and F keys as extended codes; browser shortcuts (Ctrl, Alt)
+    // are not the program's.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('2');
     await page.keyboard.press('5');
     await page.keyboard.press('x');
     await h.pressLayoutKey(page, 'ש', 'KeyA');
@@ -112,8 +116,12 @@ describe('the page', () => {
     for (const key of ['ArrowUp', 'F1', 'Control+x', 'Alt+y', 'Escape']) await page.keyboard.press(key);
     assert.equal(await h.waitForEnd(page), 0);
     const web = await page.evaluate(() => window.tutorState.trace);
-    const native = h.nativeRun('5 x ש ת Up F1 Esc');
-    assert.deepEqual(h.events(web), h.events(native.trace));
+    const native = h.nativeRun('Enter 2 5 x ש ת Up F1 Esc');
+    // The title's melody plays on for as long as the title is shown, and a person types
+    // slower than a script: its notes are left out here.
+    const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound)\b/.test(e));
+    assert.deepEqual(drawn(web), drawn(native.trace));
+    assert.ok(h.events(web).includes('key 154'));
     // The end of the run leads back to the start screen.
     assert.equal(await page.isVisible('#start'), true);
     assert.match(await page.textContent('#go'), /Start again/);

@@ -130,7 +130,8 @@ function withShots(keys) {
     ? `${line}\nshot:s${++n}.png` : line).join('\n');
 }
 
-// The native headless run of a key script: its trace and its screenshots (the end of the
+// The native headless run of a key script, as a machine without the sound card like the
+// web build (see run.cpp): its exit status, its trace and its screenshots (the end of the
 // run and every shot:NAME of the script, NAME then taken as a file in a scratch folder).
 function nativeRun(keys, extra = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
@@ -138,8 +139,8 @@ function nativeRun(keys, extra = []) {
   const end = path.join(dir, 'end.png');
   let status = 0;
   try {
-    execFileSync(tutor, ['--headless', '--seed', '1', '--data', assets, '--keys', script,
-      '--trace', path.join(dir, 'trace'), '--screenshot', end, ...extra], { stdio: 'pipe' });
+    execFileSync(tutor, ['--headless', '--no-card', '--seed', '1', '--data', assets, '--keys',
+      script, '--trace', path.join(dir, 'trace'), '--screenshot', end, ...extra], { stdio: 'pipe' });
   } catch (e) {
     if (typeof e.status !== 'number') throw e;
     status = e.status;
