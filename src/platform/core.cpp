@@ -1,6 +1,8 @@
 #include "platform/core.h"
 
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <cstdarg>
 #include <filesystem>
@@ -115,6 +117,14 @@ std::string data_path(const std::string& name) {
   return (dir / name).string();
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser the screenshot is the canvas itself, kept by the page under the name.
+bool write_screenshot(const std::string& file) {
+  if (!web_capture(file)) return false;
+  trace("shot %s", quote(file).c_str());
+  return true;
+}
+#else
 bool write_screenshot(const std::string& file) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
@@ -145,6 +155,7 @@ bool write_screenshot(const std::string& file) {
   if (ok) trace("shot %s", quote(file).c_str());
   return ok;
 }
+#endif
 
 void halt(int code) {
   throw Quit{code};

@@ -1,6 +1,6 @@
 // The one interface between the program's platform services and the machine they run on.
-// Two hosts implement it: a real window with sound (SDL) and a headless one with a virtual
-// clock. Nothing outside src/platform sees either of them.
+// Three hosts implement it: a real window with sound (SDL), a headless one with a virtual
+// clock, and a web page (the WebAssembly build). Nothing outside src/platform sees them.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,14 @@ struct HostError {
 
 std::unique_ptr<Host> make_headless_host(const Options& opt);
 std::unique_ptr<Host> make_sdl_host(const Options& opt);
+#ifdef __EMSCRIPTEN__
+std::unique_ptr<Host> make_web_host(const Options& opt);
+// The page keeps a copy of the canvas under that name (the web build's screenshots).
+// False when the web host is not running.
+bool web_capture(const std::string& name);
+// Tells the page that the run has ended with that exit status.
+void web_finished(int code);
+#endif
 
 // Holds the audio lock for a scope.
 class AudioLock {

@@ -226,10 +226,19 @@ int run(int argc, char** argv, int (*entry)()) {
   bool done = false;
   if (int rc = parse_options(args, options(), done); rc != 0 || done) return rc;
   Options& o = options();
+#ifdef __EMSCRIPTEN__
+  // The browser build has no FM synthesiser (its emulator is a native library): it runs as
+  // a machine without the sound card, the melody on the PC speaker.
+  o.no_card = true;
+#endif
 
   std::unique_ptr<Host> h;
   try {
+#ifdef __EMSCRIPTEN__
+    h = o.headless ? make_headless_host(o) : make_web_host(o);
+#else
     h = o.headless ? make_headless_host(o) : make_sdl_host(o);
+#endif
     mixer::reset();
     mixer::set_muted(o.mute);
     set_host(h.get());
@@ -271,6 +280,9 @@ int run(int argc, char** argv, int (*entry)()) {
   dos::close_all();
   h->shutdown();
   set_host(nullptr);
+#ifdef __EMSCRIPTEN__
+  web_finished(code);
+#endif
   return code;
 }
 

@@ -23,7 +23,7 @@ const char* const* glyph_table() {
     for (int k = 0; k < stroked::kGlyphCount; ++k)
       table[stroked::kGlyphs[k].code] = stroked::kGlyphs[k].strokes;
     for (auto& g : table)
-      if (!g) g = table[' '];
+      if (!g) g = table[0x20];  // the space
     built = true;
   }
   return table;

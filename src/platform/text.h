@@ -124,6 +124,8 @@ struct Mapped {
 };
 
 // The characters the system's texts may hold, with the byte each one becomes.
+// constexpr rather than consteval: clang 14 (the web build's compiler) rejects a consteval
+// call with a run-time argument inside another consteval function. Only convert() calls it.
 constexpr Mapped map_code_point(char32_t cp) {
   if (cp >= 0x20 && cp <= 0x7E) return {static_cast<Chr>(cp), Script::Neutral};
   if (cp >= 0x05D0 && cp <= 0x05EA) return {static_cast<Chr>(0x80 + (cp - 0x05D0)), Script::Hebrew};

@@ -1,0 +1,17 @@
+// The keys of a web page as the program's keyboard sees them. The page hands over the
+// `key` text of each keydown (any layout, so Hebrew letters arrive as letters).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace plat {
+
+// The key code for a keydown's `key` value: a printable character as itself, a Hebrew
+// letter in code page 862, Enter/Esc/Backspace/Tab as their control codes, and the arrows,
+// the editing keys and F1-F10 as extended keys (0 and the second code). nullopt for keys
+// the program never gets (Shift, Dead, F11, characters outside its set …).
+std::optional<std::uint16_t> web_key_code(std::string_view key);
+
+}  // namespace plat

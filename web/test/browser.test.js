@@ -1,0 +1,159 @@
+// The tutor's page in headless chromium: it loads, a click starts the program, keys typed
+// on the page reach it, and the canvas shows, pixel for pixel, what the native headless
+// run of the same keys and seed shows.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { after, before, describe, test } = require('node:test');
+const h = require('./helpers');
+
+// Key scripts run both natively and in the page; every shot:NAME and the end of the run are
+// compared frame by frame, and the traces event by event. Besides the main menu, scenarios
+// of tests/scenarios inside the chapters (with their extra command-line words), a shot
+// after each line. Not the quick game: its score depends on how fast the answer comes,
+// which a real clock cannot repeat to the millisecond.
+const scenario = (name) => {
+  const base = path.join(h.top, 'tests', 'scenarios', name);
+  const args = fs.existsSync(base + '.args') ? fs.readFileSync(base + '.args', 'utf8').trim() : '';
+  const keys = h.withShots(fs.readFileSync(base + '.keys', 'utf8'));
+  return { name, keys, args: args ? args.split(/\s+/) : [] };
+};
+const scripted = [
+  { name: 'title and main menu', keys: 'shot:title.png Enter 2 shot:menu.png 5 x Up shot:redrawn.png',
+    args: [] },
+  ...(process.env.TUTOR_WEB_SCENARIOS ||
+    'help_pages compare_answers multiply_drill numline_example mean_practice ' +
+    'division_examples_small')
+    .split(/\s+/).filter((n) => n).map(scenario),
+];
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(h.site, 'tutor.wasm')), `no page in ${h.site}: web/build.sh`);
+  assert.ok(fs.existsSync(h.tutor), `no native build at ${h.tutor}`);
+  server = await h.serve();
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+describe('the page', () => {
+  test('says what the tutor is and waits for a click, loading only its static files', async () => {
+    const page = await h.openPage(browser, server.url);
+    assert.match(await page.textContent('#start'), /arithmetic tutor for children in grades 2 to 4/);
+    assert.match(await page.textContent('h1'), /חשבון לכיתות ב-ד/);
+    assert.equal(await page.isEnabled('#go'), true);
+    assert.equal(await page.isVisible('#canvas'), false);
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.tutorState.started), false);
+    const loaded = [...server.sent.keys()].sort();
+    assert.deepEqual(loaded, ['icon.png', 'index.html', 'tutor-page.js', 'tutor.css', 'tutor.data',
+      'tutor.js', 'tutor.wasm']);
+    let compressed = 0;
+    for (const name of loaded)
+      compressed += zlib.gzipSync(fs.readFileSync(path.join(h.site, name)), { level: 9 }).length;
+    assert.ok(compressed < 3 * 1024 * 1024, `${compressed} bytes compressed`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a click starts the program: its title as the native run draws it, crisp at 2x',
+    async () => {
+      const page = await h.openPage(browser, server.url + '?seed=1');
+      await h.clickStart(page);
+      await h.waitForKeyWait(page);
+      const native = h.nativeRun('');
+      assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+
+      // The title waits for a key. 1400 x 1000 holds the frame twice over: every pixel a sharp 2 x 2 square.
+      const shown = h.PNG.sync.read(await page.locator('#canvas').screenshot());
+      assert.equal(shown.width, 1280);
+      assert.equal(shown.height, 960);
+      const scaledDown = Buffer.alloc(640 * 480 * 4);
+      let blurred = 0;
+      for (let y = 0; y < 960; ++y) {
+        for (let x = 0; x < 1280; ++x) {
+          const src = (y * 1280 + x) * 4, dst = ((y >> 1) * 640 + (x >> 1)) * 4;
+          if ((x & 1) === 0 && (y & 1) === 0) shown.data.copy(scaledDown, dst, src, src + 4);
+          else if (shown.data.compare(scaledDown, dst, dst + 4, src, src + 4) !== 0) ++blurred;
+        }
+      }
+      assert.equal(blurred, 0);
+      assert.equal(h.frameDifference(scaledDown, native.end), null);
+
+      // The sound output keeps playing from the queue while the program waits.
+      const before = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
+      await page.waitForTimeout(1500);
+      const later = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
+      assert.match(later.audio, /^script-processor/);
+      assert.ok(later.pulled - before.pulled >= 44100, `${later.pulled - before.pulled} frames`);
+      assert.equal(later.underruns, before.underruns);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+  test('keys typed on the page reach the program as the native run gets them', async () => {
+    const page = await h.openPage(browser, server.url + '?seed=1&trace=1');
+    await h.clickStart(page);
+    await h.waitForKeyWait(page);
+    // Past the title (no spoken feedback) to the main menu. There Hebrew letters come as
+    // code page 862, arrows and F keys as extended codes; browser shortcuts (Ctrl, Alt)
+    // are not the program's.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('2');
+    await page.keyboard.press('5');
+    await page.keyboard.press('x');
+    await h.pressLayoutKey(page, 'ש', 'KeyA');
+    await h.pressLayoutKey(page, 'ת', 'Comma');
+    for (const key of ['ArrowUp', 'F1', 'Control+x', 'Alt+y', 'Escape']) await page.keyboard.press(key);
+    assert.equal(await h.waitForEnd(page), 0);
+    const web = await page.evaluate(() => window.tutorState.trace);
+    const native = h.nativeRun('Enter 2 5 x ש ת Up F1 Esc');
+    // The title's melody plays on for as long as the title is shown, and a person types
+    // slower than a script: its notes are left out here.
+    const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound)\b/.test(e));
+    assert.deepEqual(drawn(web), drawn(native.trace));
+    assert.ok(h.events(web).includes('key 154'));
+    // The end of the run leads back to the start screen.
+    assert.equal(await page.isVisible('#start'), true);
+    assert.match(await page.textContent('#go'), /Start again/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  for (const c of scripted) {
+    test(`scripted run, ${c.name}: frames and events equal the native run's`, async () => {
+      const q = new URLSearchParams({ seed: '1', trace: '1', keys: c.keys, args: c.args.join(' ') });
+      const page = await h.openPage(browser, server.url + '?' + q);
+      await h.clickStart(page);
+      const status = await h.waitForEnd(page);
+      const native = h.nativeRun(c.keys, c.args);
+      assert.equal(status, native.status);
+      assert.deepEqual(h.events(await page.evaluate(() => window.tutorState.trace)),
+        h.events(native.trace));
+      const digests = await h.pageShotDigests(page);
+      // The shots the native run took (one after the last key is never reached).
+      const names = fs.readdirSync(native.dir).filter((f) => f.endsWith('.png') && f !== 'end.png');
+      assert.ok(names.length > 0);
+      assert.deepEqual(Object.keys(digests).sort(), names.sort());
+      for (const name of names) {
+        if (digests[name] === h.digest(native.frame(name))) continue;
+        assert.fail(`${name}: ${h.frameDifference(await h.pageFrame(page, name), native.frame(name))}`);
+      }
+      assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null, 'end of the run');
+      // What the program sounded reached the sound output.
+      if (/^\d+ sound /m.test(native.trace))
+        assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});

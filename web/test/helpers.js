@@ -1,0 +1,179 @@
+// What the browser tests share: the page served from build-web/site, Debian's chromium,
+// native headless runs of the same program, and reading frames out of both.
+'use strict';
+
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { PNG } = require('pngjs');
+
+const top = path.resolve(__dirname, '..', '..');
+const site = process.env.TUTOR_SITE || path.join(top, 'build-web', 'site');
+const tutor = process.env.TUTOR_NATIVE || path.join(top, 'build', 'tutor');
+const assets = path.join(top, 'assets');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.data': 'application/octet-stream',
+};
+
+// A static file server on a free loopback port; it counts what it sends.
+async function serve() {
+  const sent = new Map();
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(site, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(site) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    sent.set(path.basename(file), body.length);
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    sent,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+async function launch() {
+  const args = ['--autoplay-policy=user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+  });
+}
+
+// A page of the tutor, with its errors collected.
+async function openPage(browser, url, viewport = { width: 1400, height: 1000 }) {
+  const page = await browser.newPage({ viewport });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.tutorState && window.tutorState.ready);
+  return page;
+}
+
+async function clickStart(page) {
+  await page.click('#go');
+  await page.waitForFunction(() => window.tutorState.started);
+}
+
+async function waitForKeyWait(page) {
+  await page.waitForFunction(() => window.tutorState.waitingForKey, null, { timeout: 15000 });
+}
+
+async function waitForEnd(page) {
+  await page.waitForFunction(() => window.tutorState.ended !== null, null, { timeout: 60000 });
+  return page.evaluate(() => window.tutorState.ended);
+}
+
+// A key as a keyboard of another layout gives it: a Hebrew layout's letter key sends its
+// letter as the keydown's key (Playwright's own keyboard knows only the US layout).
+async function pressLayoutKey(page, key, code) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code });
+  await cdp.detach();
+}
+
+// RGBA bytes of an ImageData the page holds: the canvas, or a screenshot of a key script.
+async function pageFrame(page, shot) {
+  const b64 = await page.evaluate((name) => {
+    const img = name
+      ? window.tutorState.shots[name]
+      : document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 480);
+    if (!img) return null;
+    const bytes = img.data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, shot || null);
+  return b64 === null ? null : Buffer.from(b64, 'base64');
+}
+
+// SHA-256 of every screenshot the page holds, by name.
+async function pageShotDigests(page) {
+  return page.evaluate(async () => {
+    const out = {};
+    for (const [name, img] of Object.entries(window.tutorState.shots)) {
+      const d = await crypto.subtle.digest('SHA-256', img.data);
+      out[name] = [...new Uint8Array(d)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    }
+    return out;
+  });
+}
+
+function digest(rgba) {
+  return require('node:crypto').createHash('sha256').update(rgba).digest('hex');
+}
+
+// A key script with a screenshot after each of its lines: shot:s1.png, shot:s2.png …
+function withShots(keys) {
+  let n = 0;
+  return keys.split('\n').map((line) => line.trim() && !line.trim().startsWith('#')
+    ? `${line}\nshot:s${++n}.png` : line).join('\n');
+}
+
+// The native headless run of a key script, as a machine without the sound card like the
+// web build (see run.cpp): its exit status, its trace and its screenshots (the end of the
+// run and every shot:NAME of the script, NAME then taken as a file in a scratch folder).
+function nativeRun(keys, extra = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
+  const script = keys.replace(/shot:(\S+)/g, (_, n) => `shot:${path.join(dir, n)}`);
+  const end = path.join(dir, 'end.png');
+  let status = 0;
+  try {
+    execFileSync(tutor, ['--headless', '--no-card', '--seed', '1', '--data', assets, '--keys',
+      script, '--trace', path.join(dir, 'trace'), '--screenshot', end, ...extra], { stdio: 'pipe' });
+  } catch (e) {
+    if (typeof e.status !== 'number') throw e;
+    status = e.status;
+  }
+  const trace = fs.readFileSync(path.join(dir, 'trace'), 'utf8');
+  const frame = (name) => PNG.sync.read(fs.readFileSync(path.join(dir, name))).data;
+  return { status, trace, frame, end: frame('end.png'), dir };
+}
+
+// Where two RGBA frames differ: null when they are equal pixel for pixel.
+function frameDifference(a, b, width = 640) {
+  if (!a || !b) return 'a frame is missing';
+  if (a.length !== b.length) return `sizes differ: ${a.length} and ${b.length} bytes`;
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) {
+      if (!first) first = { x: (i / 4) % width, y: Math.floor(i / 4 / width) };
+      ++count;
+    }
+  }
+  return count ? `${count} pixels differ, the first at (${first.x}, ${first.y})` : null;
+}
+
+// The trace's events without their times, which follow a real clock in the browser.
+// Screenshots are left out: their frames are compared, and their files differ.
+function events(trace) {
+  return (Array.isArray(trace) ? trace : trace.split('\n'))
+    .map((l) => l.replace(/^\d+ /, ''))
+    .filter((l) => l.trim() && !l.startsWith('shot '));
+}
+
+module.exports = {
+  top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
+  pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events, PNG,
+};
