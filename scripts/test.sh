@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tutor and runs every test: once in the normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the browser tests of the web build
+# (web/test.sh). Installs missing Debian packages (and the npm packages of web/) first.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" test
@@ -13,3 +14,5 @@ for variant in build build-asan; do
   cmake --build "$top/$variant" -j "$jobs"
   (cd "$top/$variant" && ctest --output-on-failure -j "$jobs")
 done
+echo "== web"
+"$top/web/test.sh"
