@@ -157,9 +157,15 @@ void render(std::int16_t* out, int frames) {
   }
 }
 
-std::uint64_t samples() { return m.samples; }
-bool in_tick() { return tick_running; }
-std::uint64_t sample_time_us() { return m.samples * 1'000'000 / kMixRate; }
+std::uint64_t samples() {
+  return m.samples;
+}
+bool in_tick() {
+  return tick_running;
+}
+std::uint64_t sample_time_us() {
+  return m.samples * 1'000'000 / kMixRate;
+}
 
 void set_speaker(std::uint16_t hz) {
   m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;

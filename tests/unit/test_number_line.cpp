@@ -33,7 +33,9 @@ std::vector<Timed> timed(const std::string& trace) {
 
 using Text = TracedText;
 
-std::vector<Text> texts(const std::string& trace) { return traced_texts(trace); }
+std::vector<Text> texts(const std::string& trace) {
+  return traced_texts(trace);
+}
 
 // The chapter on its own, entered with the random generator at the given seed.
 std::string run_chapter(const std::string& keys, std::int32_t seed, bool draw = false,
