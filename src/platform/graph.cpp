@@ -7,6 +7,7 @@
 
 #include "platform/core.h"
 #include "platform/font8x8.h"
+#include "platform/raster.h"
 
 namespace plat {
 
@@ -62,22 +63,7 @@ int fill_colour_now() {
 }
 
 void thin_line(int x1, int y1, int x2, int y2, int c) {
-  int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    plot(x1, y1, c);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+  line_points(x1, y1, x2, y2, [c](int x, int y) { plot(x, y, c); });
 }
 
 // A thick line is three thin ones side by side, across its main direction.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/graph.h"
+#include "platform/raster.h"
 #include "platform/stroked_font_data.h"
 
 namespace plat {
@@ -52,23 +53,10 @@ int text_units(const Str& s) {
 
 // A line drawn with a square pen of n x n pixels, its top-left corner on the line.
 void line(int x1, int y1, int x2, int y2, int n, void (*plot)(int, int)) {
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
+  line_points(x1, y1, x2, y2, [n, plot](int x, int y) {
     for (int py = 0; py < n; ++py)
-      for (int px = 0; px < n; ++px) plot(x1 + px, y1 + py);
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
+      for (int px = 0; px < n; ++px) plot(x + px, y + py);
+  });
 }
 
 int width(const Str& s, int m) {
