@@ -10,10 +10,52 @@ if ! command -v emcmake >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
     emscripten cmake ninja-build
 fi
+# The FM synthesiser's emulator (Nuked OPL3) comes with Debian's AdPlug, natively as a
+# library; the web build compiles it from Debian's source package of AdPlug, the version
+# installed natively when there is one, kept in build-web/adplug/ (LGPL-2.1 or later).
+adplug="$top/build-web/adplug"
+if [ ! -f "$adplug/nukedopl.c" ]; then
+  apt_dir="$top/build-web/apt"
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/get"
+  cat >"$apt_dir/source.sources" <<'END'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+END
+  apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/source.sources" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists")
+  apt-get "${apt_opts[@]}" update >/dev/null
+  want=adplug
+  native=$(dpkg-query -W -f='${Version}' libadplug-dev 2>/dev/null || true)
+  [ -n "$native" ] && want="adplug=$native"
+  # apt checks the files against the signed index of the archive.
+  (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$want" 2>&1 |
+    grep -v 'unsandboxed as root' || true)
+  orig=$(ls "$apt_dir"/get/adplug_*.orig.tar.* 2>/dev/null | head -n1)
+  [ -n "$orig" ] || { echo "web/build.sh: could not fetch the source of $want" >&2; exit 1; }
+  mkdir -p "$adplug"
+  tar -xf "$orig" -C "$adplug" --strip-components=2 --wildcards \
+    '*/src/nukedopl.c' '*/src/nukedopl.h'
+  tar -xf "$orig" -C "$adplug" --strip-components=1 --wildcards '*/COPYING'
+  (cd "$apt_dir/get" && ls adplug_*.dsc) >"$adplug/SOURCE"
+  rm -rf "$apt_dir"
+fi
+# The emulator must be the one the native program uses: the same interface as the header
+# Debian installs.
+if [ -f /usr/include/adplug/nukedopl.h ] && ! cmp -s /usr/include/adplug/nukedopl.h "$adplug/nukedopl.h"; then
+  echo "web/build.sh: $adplug/nukedopl.h differs from /usr/include/adplug/nukedopl.h" >&2
+  exit 1
+fi
+mkdir -p "$top/build-web/include/adplug"
+cp -p "$adplug/nukedopl.h" "$top/build-web/include/adplug/"
+
 # Debian's emscripten finds its JavaScript tools (acorn) among Debian's node modules; a
 # node from elsewhere does not look there by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTUTOR_NUKEDOPL="$adplug/nukedopl.c" -DTUTOR_NUKEDOPL_INCLUDE="$top/build-web/include" >/dev/null
 cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
