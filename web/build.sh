@@ -25,21 +25,26 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 END
   apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/source.sources" -o Dir::Etc::SourceParts=/dev/null
-    -o "Dir::State::Lists=$apt_dir/lists")
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  # apt checks the index against the archive's signature and the files against the index.
   apt-get "${apt_opts[@]}" update >/dev/null
-  want=adplug
+  fetch() {
+    (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$1" 2>&1 |
+      grep -v 'unsandboxed as root') || true
+  }
   native=$(dpkg-query -W -f='${Version}' libadplug-dev 2>/dev/null || true)
-  [ -n "$native" ] && want="adplug=$native"
-  # apt checks the files against the signed index of the archive.
-  (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$want" 2>&1 |
-    grep -v 'unsandboxed as root' || true)
+  [ -n "$native" ] && fetch "adplug=$native"
+  ls "$apt_dir"/get/adplug_*.dsc >/dev/null 2>&1 || fetch adplug
   orig=$(ls "$apt_dir"/get/adplug_*.orig.tar.* 2>/dev/null | head -n1)
-  [ -n "$orig" ] || { echo "web/build.sh: could not fetch the source of $want" >&2; exit 1; }
-  mkdir -p "$adplug"
-  tar -xf "$orig" -C "$adplug" --strip-components=2 --wildcards \
-    '*/src/nukedopl.c' '*/src/nukedopl.h'
-  tar -xf "$orig" -C "$adplug" --strip-components=1 --wildcards '*/COPYING'
-  (cd "$apt_dir/get" && ls adplug_*.dsc) >"$adplug/SOURCE"
+  [ -n "$orig" ] || { echo "web/build.sh: could not fetch Debian's source of adplug" >&2; exit 1; }
+  mkdir -p "$apt_dir/x"
+  tar -xf "$orig" -C "$apt_dir/x" --strip-components=1 --wildcards \
+    '*/src/nukedopl.c' '*/src/nukedopl.h' '*/COPYING'
+  mkdir -p "$adplug.new"
+  mv "$apt_dir"/x/src/nukedopl.[ch] "$apt_dir/x/COPYING" "$adplug.new/"
+  touch "$adplug.new"/*
+  (cd "$apt_dir/get" && ls adplug_*.dsc) >"$adplug.new/SOURCE"
+  rm -rf "$adplug" && mv "$adplug.new" "$adplug"
   rm -rf "$apt_dir"
 fi
 # The emulator must be the one the native program uses: the same interface as the header
@@ -62,4 +67,9 @@ mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
 cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/tutor.css" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
+# The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
+mkdir -p "$site/licences"
+cp "$top/packaging/copyright" "$site/licences/copyright.txt"
+cp "$adplug/COPYING" "$site/licences/LGPL-2.1.txt"
+cp "$adplug/nukedopl.c" "$adplug/nukedopl.h" "$adplug/SOURCE" "$site/licences/"
 echo "The page is in $site"

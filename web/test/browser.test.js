@@ -29,6 +29,8 @@ const scripted = [
   // the tones, then the word, heard out before Esc leaves.
   { name: 'a spoken word', keys: 'Enter 1 3 shot:pair.png > wait:1500 shot:wrong.png Esc Esc',
     args: ['--seed', '408710021'] },
+  // The page's machine without the sound card: the melody on the PC speaker.
+  { name: 'without the sound card', keys: 'Enter 2 shot:menu.png Esc', args: ['--no-card'] },
   ...(process.env.TUTOR_WEB_SCENARIOS ||
     'help_pages compare_answers multiply_drill numline_example mean_practice ' +
     'division_examples_small')
