@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds the tutor for the browser with Debian's Emscripten into build-web/ and puts the
-# page together in build-web/site/ (static files only). Installs emscripten when missing.
+# page together in build-web/site/ (static files only). Installs emscripten (and what the
+# fetch of the FM emulator's source needs) when missing.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-if ! command -v emcmake >/dev/null; then
+missing=()
+command -v emcmake >/dev/null || missing+=(emscripten cmake ninja-build)
+command -v xz >/dev/null || missing+=(xz-utils)
+[ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
+if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" != 0 ] && sudo=sudo
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-    emscripten cmake ninja-build
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 # The FM synthesiser's emulator (Nuked OPL3) comes with Debian's AdPlug, natively as a
 # library; the web build compiles it from Debian's source package of AdPlug, the version

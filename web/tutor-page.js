@@ -7,7 +7,8 @@
 //   trace=1     the event trace, kept in tutorState.trace (--trace -)
 //   mute=1      no sound (--mute)
 //   record=1    what the sound output plays, kept in tutorState.recorded
-//   args=...    the program's own arguments, separated by spaces (e.g. /S)
+//   args=...    the program's own arguments, separated by spaces (e.g. /S, or --no-card
+//               for a machine without the sound card)
 'use strict';
 
 (function () {
