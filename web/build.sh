@@ -1,23 +1,79 @@
 #!/usr/bin/env bash
 # Builds the tutor for the browser with Debian's Emscripten into build-web/ and puts the
-# page together in build-web/site/ (static files only). Installs emscripten when missing.
+# page together in build-web/site/ (static files only). Installs emscripten (and what the
+# fetch of the FM emulator's source needs) when missing.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-if ! command -v emcmake >/dev/null; then
+missing=()
+command -v emcmake >/dev/null || missing+=(emscripten cmake ninja-build)
+command -v xz >/dev/null || missing+=(xz-utils)
+[ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
+if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" != 0 ] && sudo=sudo
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-    emscripten cmake ninja-build
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+# The FM synthesiser's emulator (Nuked OPL3) comes with Debian's AdPlug, natively as a
+# library; the web build compiles it from Debian's source package of AdPlug, the version
+# installed natively when there is one, kept in build-web/adplug/ (LGPL-2.1 or later).
+adplug="$top/build-web/adplug"
+if [ ! -f "$adplug/nukedopl.c" ]; then
+  apt_dir="$top/build-web/apt"
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/get"
+  cat >"$apt_dir/source.sources" <<'END'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+END
+  apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/source.sources" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+  # apt checks the index against the archive's signature and the files against the index.
+  apt-get "${apt_opts[@]}" update >/dev/null
+  fetch() {
+    (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$1" 2>&1 |
+      grep -v 'unsandboxed as root') || true
+  }
+  native=$(dpkg-query -W -f='${Version}' libadplug-dev 2>/dev/null || true)
+  [ -n "$native" ] && fetch "adplug=$native"
+  ls "$apt_dir"/get/adplug_*.dsc >/dev/null 2>&1 || fetch adplug
+  orig=$(ls "$apt_dir"/get/adplug_*.orig.tar.* 2>/dev/null | head -n1)
+  [ -n "$orig" ] || { echo "web/build.sh: could not fetch Debian's source of adplug" >&2; exit 1; }
+  mkdir -p "$apt_dir/x"
+  tar -xf "$orig" -C "$apt_dir/x" --strip-components=1 --wildcards \
+    '*/src/nukedopl.c' '*/src/nukedopl.h' '*/COPYING'
+  mkdir -p "$adplug.new"
+  mv "$apt_dir"/x/src/nukedopl.[ch] "$apt_dir/x/COPYING" "$adplug.new/"
+  touch "$adplug.new"/*
+  (cd "$apt_dir/get" && ls adplug_*.dsc) >"$adplug.new/SOURCE"
+  rm -rf "$adplug" && mv "$adplug.new" "$adplug"
+  rm -rf "$apt_dir"
+fi
+# The emulator must be the one the native program uses: the same interface as the header
+# Debian installs.
+if [ -f /usr/include/adplug/nukedopl.h ] && ! cmp -s /usr/include/adplug/nukedopl.h "$adplug/nukedopl.h"; then
+  echo "web/build.sh: $adplug/nukedopl.h differs from /usr/include/adplug/nukedopl.h" >&2
+  exit 1
+fi
+mkdir -p "$top/build-web/include/adplug"
+cp -p "$adplug/nukedopl.h" "$top/build-web/include/adplug/"
+
 # Debian's emscripten finds its JavaScript tools (acorn) among Debian's node modules; a
 # node from elsewhere does not look there by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTUTOR_NUKEDOPL="$adplug/nukedopl.c" -DTUTOR_NUKEDOPL_INCLUDE="$top/build-web/include" >/dev/null
 cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
 cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/tutor.css" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
+# The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
+mkdir -p "$site/licences"
+cp "$top/packaging/copyright" "$site/licences/copyright.txt"
+cp "$adplug/COPYING" "$site/licences/LGPL-2.1.txt"
+cp "$adplug/nukedopl.c" "$adplug/nukedopl.h" "$adplug/SOURCE" "$site/licences/"
 echo "The page is in $site"

@@ -6,7 +6,9 @@
 //   keys=...    a key script the program is fed with (--keys)
 //   trace=1     the event trace, kept in tutorState.trace (--trace -)
 //   mute=1      no sound (--mute)
-//   args=...    the program's own arguments, separated by spaces (e.g. /S)
+//   record=1    what the sound output plays, kept in tutorState.recorded
+//   args=...    the program's own arguments, separated by spaces (e.g. /S, or --no-card
+//               for a machine without the sound card)
 'use strict';
 
 (function () {
@@ -41,7 +43,9 @@
     underruns: 0,
     pulled: 0,          // frames the output has taken from the queue
     peak: 0,            // the loudest sample the program has sent so far
+    recorded: null,     // with record=1: the output's samples as 16-bit, chunk by chunk
   };
+  if (params.get('record') === '1') state.recorded = [];
 
   const keys = [];
   let wake = null;
@@ -99,6 +103,7 @@
       a.queued -= a.step;
     }
     state.pulled += out.length;
+    if (state.recorded) state.recorded.push(Int16Array.from(out, (v) => Math.round(v * 32768)));
     if (a.queued < 0) a.queued = 0;
     if (missing >= 1) {
       a.starved += Math.round(missing);

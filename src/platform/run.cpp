@@ -226,12 +226,6 @@ int run(int argc, char** argv, int (*entry)()) {
   bool done = false;
   if (int rc = parse_options(args, options(), done); rc != 0 || done) return rc;
   Options& o = options();
-#ifdef __EMSCRIPTEN__
-  // The browser build has no FM synthesiser (its emulator is a native library): it runs as
-  // a machine without the sound card, the melody on the PC speaker.
-  o.no_card = true;
-#endif
-
   std::unique_ptr<Host> h;
   try {
 #ifdef __EMSCRIPTEN__

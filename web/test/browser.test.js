@@ -11,9 +11,10 @@ const { after, before, describe, test } = require('node:test');
 const h = require('./helpers');
 
 // Key scripts run both natively and in the page; every shot:NAME and the end of the run are
-// compared frame by frame, and the traces event by event. Besides the main menu, scenarios
-// of tests/scenarios inside the chapters (with their extra command-line words), a shot
-// after each line. Not the quick game: its score depends on how fast the answer comes,
+// compared frame by frame, the traces event by event, and what they sounded sample by sample.
+// Besides the main menu, a wrong answer with spoken feedback chosen at the title, and
+// scenarios of tests/scenarios inside the chapters (with their extra command-line words), a
+// shot after each line. Not the quick game: its score depends on how fast the answer comes,
 // which a real clock cannot repeat to the millisecond.
 const scenario = (name) => {
   const base = path.join(h.top, 'tests', 'scenarios', name);
@@ -24,11 +25,54 @@ const scenario = (name) => {
 const scripted = [
   { name: 'title and main menu', keys: 'shot:title.png Enter 2 shot:menu.png 5 x Up shot:redrawn.png',
     args: [] },
+  // Spoken feedback (Enter 1), comparing expressions: ">" on the first, equal, pair is wrong;
+  // the tones, then the word, heard out before Esc leaves.
+  { name: 'a spoken word', keys: 'Enter 1 3 shot:pair.png > wait:1500 shot:wrong.png Esc Esc',
+    args: ['--seed', '408710021'] },
+  // The page's machine without the sound card: the melody on the PC speaker.
+  { name: 'without the sound card', keys: 'Enter 2 shot:menu.png Esc', args: ['--no-card'] },
   ...(process.env.TUTOR_WEB_SCENARIOS ||
     'help_pages compare_answers multiply_drill numline_example mean_practice ' +
     'division_examples_small')
     .split(/\s+/).filter((n) => n).map(scenario),
 ];
+
+// The native run's samples from one time of its trace to another (milliseconds), less the
+// silence about them.
+function nativeSound(sound, fromMs, toMs) {
+  const at = (ms) => Math.min(sound.length, Math.max(0, Math.round(ms * 44.1)));
+  let a = at(fromMs), b = at(toMs);
+  while (a < b && sound[a] === 0) ++a;
+  while (b > a && sound[b - 1] === 0) --b;
+  return sound.subarray(a, b);
+}
+
+// What the page's sound output must have played, sample for sample, in this order: the first
+// 200 ms of the FM chip's sound (the melody's notes come with the timer tick, which counts
+// samples) and every word spoken to its end. The program's own waits follow the clock, so
+// what they start and stop may fall a few samples apart.
+function soundsToHear(native) {
+  const sound = native.sound();
+  const out = [];
+  let melody = false, word = null;
+  for (const line of native.trace.split('\n')) {
+    const m = /^(\d+) (fm on|voice start|voice end|voice stop)\b(.*)/.exec(line);
+    if (!m) continue;
+    const ms = Number(m[1]);
+    if (m[2] === 'fm on' && !melody) {
+      melody = true;
+      out.push({ ms, what: 'the FM melody', samples: nativeSound(sound, ms, ms + 200) });
+    } else if (m[2] === 'voice start') {
+      word = { ms, name: m[3].trim() };
+    } else if (m[2] === 'voice end' && word) {
+      out.push({ ms: word.ms, what: word.name, samples: nativeSound(sound, word.ms - 1, ms + 1) });
+      word = null;
+    } else {
+      word = null;
+    }
+  }
+  return out.filter((s) => s.samples.length > 0).sort((x, y) => x.ms - y.ms);
+}
 
 let server;
 let browser;
@@ -118,8 +162,8 @@ describe('the page', () => {
     const web = await page.evaluate(() => window.tutorState.trace);
     const native = h.nativeRun('Enter 2 5 x ש ת Up F1 Esc');
     // The title's melody plays on for as long as the title is shown, and a person types
-    // slower than a script: its notes are left out here.
-    const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound)\b/.test(e));
+    // slower than a script: its notes (on the FM chip) are left out here.
+    const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound|fm)\b/.test(e));
     assert.deepEqual(drawn(web), drawn(native.trace));
     assert.ok(h.events(web).includes('key 154'));
     // The end of the run leads back to the start screen.
@@ -130,8 +174,9 @@ describe('the page', () => {
   });
 
   for (const c of scripted) {
-    test(`scripted run, ${c.name}: frames and events equal the native run's`, async () => {
-      const q = new URLSearchParams({ seed: '1', trace: '1', keys: c.keys, args: c.args.join(' ') });
+    test(`scripted run, ${c.name}: frames, events and sound equal the native run's`, async () => {
+      const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys: c.keys,
+        args: c.args.join(' ') });
       const page = await h.openPage(browser, server.url + '?' + q);
       await h.clickStart(page);
       const status = await h.waitForEnd(page);
@@ -150,8 +195,18 @@ describe('the page', () => {
       }
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null, 'end of the run');
       // What the program sounded reached the sound output.
-      if (/^\d+ sound /m.test(native.trace))
+      if (/^\d+ (sound|fm on) /m.test(native.trace))
         assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
+      const hear = soundsToHear(native);
+      if (hear.length) {
+        const played = await h.pageSound(page);
+        let at = 0;
+        for (const s of hear) {
+          at = h.findSamples(played, s.samples, at);
+          assert.ok(at >= 0, `${s.what} (${s.samples.length} samples) is not in what the page played`);
+          at += s.samples.length;
+        }
+      }
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -130,24 +130,62 @@ function withShots(keys) {
     ? `${line}\nshot:s${++n}.png` : line).join('\n');
 }
 
-// The native headless run of a key script, as a machine without the sound card like the
-// web build (see run.cpp): its exit status, its trace and its screenshots (the end of the
-// run and every shot:NAME of the script, NAME then taken as a file in a scratch folder).
+// The native headless run of a key script (extra: more command-line words): its exit status,
+// its trace, what it sounded (as --wav writes it) and its screenshots (the end of the run and
+// every shot:NAME of the script, NAME then taken as a file in a scratch folder).
 function nativeRun(keys, extra = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
   const script = keys.replace(/shot:(\S+)/g, (_, n) => `shot:${path.join(dir, n)}`);
   const end = path.join(dir, 'end.png');
   let status = 0;
   try {
-    execFileSync(tutor, ['--headless', '--no-card', '--seed', '1', '--data', assets, '--keys',
-      script, '--trace', path.join(dir, 'trace'), '--screenshot', end, ...extra], { stdio: 'pipe' });
+    execFileSync(tutor, ['--headless', '--seed', '1', '--data', assets, '--keys',
+      script, '--trace', path.join(dir, 'trace'), '--screenshot', end, '--wav',
+      path.join(dir, 'sound.wav'), ...extra], { stdio: 'pipe' });
   } catch (e) {
     if (typeof e.status !== 'number') throw e;
     status = e.status;
   }
   const trace = fs.readFileSync(path.join(dir, 'trace'), 'utf8');
   const frame = (name) => PNG.sync.read(fs.readFileSync(path.join(dir, name))).data;
-  return { status, trace, frame, end: frame('end.png'), dir };
+  return { status, trace, frame, end: frame('end.png'), dir, sound: () => wavSamples(path.join(dir, 'sound.wav')) };
+}
+
+// The samples of a 16-bit mono WAV file.
+function wavSamples(file) {
+  const b = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= b.length; at += 8 + b.readUInt32LE(at + 4)) {
+    if (b.toString('latin1', at, at + 4) === 'data') {
+      const data = b.subarray(at + 8, at + 8 + b.readUInt32LE(at + 4));
+      return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.length));
+    }
+  }
+  throw new Error(`${file}: no samples`);
+}
+
+// What the page's sound output played (the page opened with record=1).
+async function pageSound(page) {
+  const b64 = await page.evaluate(() => {
+    const chunks = window.tutorState.recorded;
+    let s = '';
+    for (const c of chunks) {
+      const bytes = new Uint8Array(c.buffer, c.byteOffset, c.byteLength);
+      s += String.fromCharCode.apply(null, bytes);
+    }
+    return btoa(s);
+  });
+  const b = Buffer.from(b64, 'base64');
+  return new Int16Array(b.buffer.slice(b.byteOffset, b.byteOffset + b.length));
+}
+
+// Where the samples of part stand in whole, from index from on; -1 when they are not there.
+function findSamples(whole, part, from = 0) {
+  outer: for (let i = from; i + part.length <= whole.length; ++i) {
+    if (whole[i] !== part[0]) continue;
+    for (let j = 1; j < part.length; ++j) if (whole[i + j] !== part[j]) continue outer;
+    return i;
+  }
+  return -1;
 }
 
 // Where two RGBA frames differ: null when they are equal pixel for pixel.
@@ -175,5 +213,6 @@ function events(trace) {
 
 module.exports = {
   top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
-  pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events, PNG,
+  pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
+  pageSound, findSamples, PNG,
 };
