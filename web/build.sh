@@ -20,18 +20,21 @@ fi
 adplug="$top/build-web/adplug"
 if [ ! -f "$adplug/nukedopl.c" ]; then
   apt_dir="$top/build-web/apt"
-  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/get"
-  cat >"$apt_dir/source.sources" <<'END'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-END
-  apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/source.sources" -o Dir::Etc::SourceParts=/dev/null
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/get" "$apt_dir/parts"
+  # The source packages of the Debian archive this machine's apt already uses: its entries
+  # signed with Debian's archive key, turned from binary into source entries.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && grep -q 'debian-archive-keyring' "$f" &&
+      sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && grep -E '^deb[[:space:]]' "$f" | grep -v 'deb-src' | sed 's/^deb[[:space:]]/deb-src /' \
+      >>"$apt_dir/parts/system.list"
+  done
+  apt_opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
   # apt checks the index against the archive's signature and the files against the index.
-  apt-get "${apt_opts[@]}" update >/dev/null
+  apt-get "${apt_opts[@]}" update >/dev/null || true  # a third-party entry may have no sources
   fetch() {
     (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$1" 2>&1 |
       grep -v 'unsandboxed as root') || true
