@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../src/platform/font8x8.h"
+#include "platform/font8x8.h"
 
 using font8x8::glyph;
 using font8x8::Table;
