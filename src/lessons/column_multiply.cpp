@@ -80,6 +80,17 @@ void CLEAR9(int x1, int y1, int x2, int y2) {
 }
 
 // The tick's two strokes from the point (px, py), in colours 11 ... 15.
+// The closing of an exercise: the explanation, the auxiliary box and the work areas around
+// the column are cleared to the body colour.
+void CLEAR_CLOSING(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
+  const int maxX = GETMAXX(), maxY = GETMAXY();
+  CLEAR9(X1 + 353, Y1 + 39, maxX, Y1 + 122);
+  CLEAR9(X0 + 90, 56, maxX, maxY - 40);
+  CLEAR9(0, 56, X0 + 100, Y0 - 23);
+  CLEAR9(X0 + 9 * CW, Y0 + 4 * CW - 10, X0 + 22 * CW, Y0 + 7 * CW + 10);
+  CLEAR9(0, 260, 100, 350);
+}
+
 void TICK(int px, int py) {
   for (I2 = 11; I2 <= 15; ++I2) {
     SETCOLOR(I2);
@@ -280,11 +291,7 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
 
   SETFILLSTYLE(SOLIDFILL, 1);
   BAR(X0, Y0 - CW, X0 + 5 * CW, Y0 - 1);
-  CLEAR9(X1 + 353, Y1 + 39, maxX, Y1 + 122);
-  CLEAR9(X0 + 90, 56, maxX, maxY - 40);
-  CLEAR9(0, 56, X0 + 100, Y0 - 23);
-  CLEAR9(X0 + 9 * CW, Y0 + 4 * CW - 10, X0 + 22 * CW, Y0 + 7 * CW + 10);
-  CLEAR9(0, 260, 100, 350);
+  CLEAR_CLOSING(X0, Y0, CW);
 
   FLASH(250, 180, "--->  תיפוס הבושת    "_t, 50);
   CLEAR_PROMPT();
@@ -387,11 +394,7 @@ void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
   SETFILLSTYLE(SOLIDFILL, 1);
   BAR(X0, Y0 - CW, X0 + 5 * CW, Y0 - 1);
   BAR(X0 - 25, Y0 - CW, xn + 30, Y0 - CW + 9);
-  CLEAR9(X1 + 353, Y1 + 39, maxX, Y1 + 122);
-  CLEAR9(X0 + 90, 56, maxX, maxY - 40);
-  CLEAR9(0, 56, X0 + 100, Y0 - 23);
-  CLEAR9(X0 + 9 * CW, Y0 + 4 * CW - 10, X0 + 22 * CW, Y0 + 7 * CW + 10);
-  CLEAR9(0, 260, 100, 350);
+  CLEAR_CLOSING(X0, Y0, CW);
 
   FLASH(250, 180, "--->  תיפוסה האצותה "_t, 50);
   CLEAR_PROMPT();
