@@ -20,6 +20,7 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   int scale = 2;
+  bool whole_scaling = false;  // --scale-mode int: the frame at whole scales only
   std::string keys;  // the key script's text (from --keys or --keys-file)
   bool have_keys = false;
   std::string trace_file;
