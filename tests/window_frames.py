@@ -172,6 +172,7 @@ class Session:
                     self.script()
                 finally:
                     self.output = self.win.output()
+                    self.problems += self.win.sanitizer_reports()
         except Exception as e:  # noqa: BLE001 - any failure is the session's result
             self.problems.append(f"{type(e).__name__}: {e}")
 

@@ -173,6 +173,11 @@ class Window:
                     p.wait()
         self.procs = []
 
+    def sanitizer_reports(self):
+        """Lines of AddressSanitizer or UndefinedBehaviorSanitizer reports on standard error."""
+        return [l for l in self.lines()
+                if "Sanitizer" in l or ": runtime error:" in l]
+
     def output(self):
         with open(os.path.join(self.dir, "out"), errors="replace") as f:
             return f.read()

@@ -15,6 +15,9 @@
 #include <SDL.h>
 #ifdef __linux__
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -43,8 +46,8 @@ constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Ar
 constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
 // The audio device is closed after this long without any sound...
 constexpr std::uint64_t kQuietCloseUs = 3'000'000;
-// ...in a wait at least this long: closing takes about two of its buffers.
-constexpr std::uint64_t kCloseRoomUs = 40'000;
+// ...in a wait with at least this long left: closing takes two or three of its buffers.
+constexpr std::uint64_t kCloseRoomUs = 60'000;
 
 // The second code of the extended keys the program knows.
 int extended_code(SDL_Keycode k) {
@@ -236,6 +239,8 @@ class Presenter {
   void run() {
 #ifdef __linux__
     pthread_setname_np(pthread_self(), "tutor-present");
+    // Below the program's thread: when both want a core, the program's timing comes first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
 #endif
     std::unique_lock lock(mu_);
     for (;;) {
@@ -448,7 +453,7 @@ class SdlHost final : public Host {
       if (left > 3000) {
         // A long wait sleeps on the event queue: a key or the window wakes it at once. The
         // last stretch is slept exactly.
-        service_audio(left);
+        if (service_audio(left)) continue;  // the device was opened or closed: the clock moved
         wait_event(static_cast<int>(std::min<std::uint64_t>(left - 2000, 100'000) / 1000));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
@@ -519,16 +524,19 @@ class SdlHost final : public Host {
   }
 
   // The audio device runs only while something sounds (see the top of this file). Called
-  // at the program's waits with the time the wait has left (room_us).
-  void service_audio(std::uint64_t room_us) {
-    if (lock_depth_ > 0) return;  // not while the program holds the audio lock
+  // at the program's waits with the time the wait has left (room_us). True when it opened
+  // or closed the device, which takes a while.
+  bool service_audio(std::uint64_t room_us) {
+    if (lock_depth_ > 0) return false;  // not while the program holds the audio lock
     const std::uint64_t now = now_us();
     if (!audio_) {
       drive_mixer(now);
-      if (audio_ok_ && !mixer::idle()) reopen_audio(now);
-      return;
+      if (!audio_ok_ || mixer::idle()) return false;
+      reopen_audio(now);
+      return true;
     }
-    if (now - last_quiet_check_ < 50'000) return;
+    const bool may_close = quiet_ && now - quiet_since_ >= kQuietCloseUs && room_us >= kCloseRoomUs;
+    if (!may_close && now - last_quiet_check_ < 50'000) return false;  // looked at just now
     last_quiet_check_ = now;
     SDL_LockAudioDevice(audio_);
     const bool idle = mixer::idle();
@@ -538,11 +546,13 @@ class SdlHost final : public Host {
     } else if (!quiet_) {
       quiet_ = true;
       quiet_since_ = now;
-    } else if (now - quiet_since_ >= kQuietCloseUs && room_us >= kCloseRoomUs) {
+    } else if (may_close) {
       SDL_CloseAudioDevice(audio_);
       audio_ = 0;
       mixer_anchor(now);
+      return true;
     }
+    return false;
   }
 
   void reopen_audio(std::uint64_t now) {
