@@ -243,11 +243,12 @@ class Presenter {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
 #endif
     std::unique_lock lock(mu_);
-    for (;;) {
+    while (!quit_) {
       cv_.wait(lock, [this] { return quit_ || has_work_; });
+      if (quit_) break;
       // Not sooner than the refresh allows; what comes meanwhile joins this present.
       cv_.wait_until(lock, next_, [this] { return quit_; });
-      if (quit_) return;
+      if (quit_) break;
       const bool whole = whole_;
       const Rect r = whole ? Rect{0, 0, kWidth - 1, kHeight - 1} : pending_;
       for (int y = r.y0; y <= r.y1; ++y)
@@ -268,6 +269,8 @@ class Presenter {
       SDL_PushEvent(&ev);
       lock.lock();
     }
+    // A renderer's GL context (see SdlHost::start) goes back for the window's end.
+    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(window_, nullptr);
   }
 
   // The window surface changed (first use, new size or format): lay the picture out anew.
@@ -414,6 +417,11 @@ class SdlHost final : public Host {
                                kHeight * s, flags);
     if (!window_) fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    // The window surface is made here, on this thread: behind a renderer (another video
+    // driver, or SDL_FRAMEBUFFER_ACCELERATION=1) SDL may make the window anew for it. Its
+    // GL context, if any, is let go so that the presenting thread can take it.
+    if (!SDL_GetWindowSurface(window_)) fail("cannot draw into the window");
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_MakeCurrent(window_, nullptr);
     wake_event_ = SDL_RegisterEvents(1);
     if (wake_event_ == static_cast<Uint32>(-1)) wake_event_ = SDL_USEREVENT;
     presenter_ = std::make_unique<Presenter>(
