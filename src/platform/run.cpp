@@ -249,7 +249,12 @@ int run(int argc, char** argv, int (*entry)()) {
     return 1;
   }
   if (!o.trace_file.empty()) trace_open(o.trace_file);
-  if (!o.wav_file.empty() && !mixer::wav_open(o.wav_file)) {
+  bool wav_ok = true;
+  if (!o.wav_file.empty()) {
+    AudioLock lock(*h);  // the audio callback runs already and writes into the file
+    wav_ok = mixer::wav_open(o.wav_file);
+  }
+  if (!wav_ok) {
     std::cerr << "tutor: cannot write the WAV file '" << o.wav_file << "'\n";
     h->shutdown();
     set_host(nullptr);
