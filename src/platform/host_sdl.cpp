@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/crt.h"
@@ -480,6 +481,7 @@ class SdlHost final : public Host {
 
   void pump() override {
     last_pump_ = now_us();
+    presenter_->hand_over();  // also when keys typed ahead spare the program every wait
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
