@@ -6,15 +6,15 @@
 
 #include "platform/text.h"
 
-// MHSV, the calculator: draws it with its body's top left corner at (X, Y), runs one
-// calculation until Esc and erases the calculator's area again (mode 1). ops holds the
+// The on-screen calculator: drawn, run until Esc, erased again.
+// The body's top left corner is at (X, Y); the area is erased in mode 1; ops holds the
 // operator keys whose steps compute and show.
 void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode);
-// MHSVHLP: the calculator's help panel at the left of the screen, in the text style in force.
+// The calculator's help panel at the left of the screen.
 void MHSVHLP();
-// KVOL: the maker's mark, three small filled shapes, u pixels to the unit.
+// The maker's mark: three small filled shapes, u pixels to the unit.
 void KVOL(std::int16_t x, std::int16_t y, std::int16_t u);
-// WIND1: the outline of the rectangle X1, Y1 (top left) to X2, Y2 (bottom right).
+// The outline of the rectangle X1, Y1 (top left) to X2, Y2 (bottom right).
 void WIND1();
 // One line in the current colour.
 void DRAW(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);

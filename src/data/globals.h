@@ -17,11 +17,10 @@ extern Str S;       // the decimal text of one number (of a dividend, of a multi
 
 extern std::int16_t J1, J2, J3, J4, J5;  // numbers of the current exercise
 extern std::int16_t J33;                 // the number READNM read
-extern std::int16_t K;                   // shared loop counter
-extern std::uint16_t I;                  // shared loop counter
-extern std::int16_t J;                   // shared loop counter
-// The help page shown; the quick game's box left edge; a column step's carry; the partial
-// number of a long-division step.
+extern std::int16_t K;                   // shared loop counters
+extern std::uint16_t I;                  // shared loop counters
+extern std::int16_t J;                   // shared loop counters
+// The help page; the game box's left; a column carry; a division's partial number.
 extern std::int16_t K1;
 extern std::int16_t X1, Y1, X2, Y2;  // the rectangle WIND1 outlines; column origins
 extern std::int16_t RX, RY;          // the next answer field, in half-pixels
@@ -29,6 +28,6 @@ extern std::int16_t RX, RY;          // the next answer field, in half-pixels
 extern Chr SWRM;            // '2' when spoken feedback is wanted, '3' when not
 extern bool VOICE_PRESENT;  // spoken feedback wanted
 extern Str STDATE;          // the date of the day as day/month/year
-extern Str TNAME;           // the pupil's name; nothing fills it
+extern Str TNAME;           // the pupil's name; nothing fills it, so it shows empty
 extern std::int16_t SWTR;   // multiplication mode: 1 examples, 2 practice
 extern std::int16_t SWT;    // auxiliary-exercise choice; long-division mode; right/wrong flag

@@ -6,8 +6,8 @@
 
 #include "platform/text.h"
 
-// HLKK: the exercise screen: the title bar (examples or practice), the light blue body and
-// the dark box of the bracket around (X, Y). H is not used.
+// The exercise screen: title bar, light blue body, the bracket's dark box.
+// The title says examples or practice; the box stands around (X, Y); H is not used.
 void HLKK(int X, int Y, int H);
 
 namespace lessons::division {

@@ -3,8 +3,8 @@
 // its prompts. Each chapter's own procedures and state are in its own header.
 #pragma once
 
-void PART9();  // key 9: the quick game
-void HELP();   // keys 0, O, o: help for parents and teachers
+void PART9();  // the quick game: timed multiplication or division boxes
+void HELP();   // the help pages for parents and teachers, paged with Enter, + and -
 
 namespace lessons {
 

@@ -6,18 +6,16 @@
 
 #include "platform/text.h"
 
-// PRM1: the four numbers J1 .. J4 laid end to end on one strip.
-void PRM1();
-// PRM2: the same total below, in four equal parts labelled with the mean.
-void PRM2();
+void PRM1();  // the four numbers J1 .. J4 laid end to end on one strip
+void PRM2();  // the same total below, in four equal parts labelled with the mean
 
 namespace lessons::mean {
 
 struct State {
   std::int16_t J6 = 0;   // the count of numbers of an exercise: 3, 4 or 5
   std::int16_t IJ5 = 0;  // the mean of the current exercise, the expected answer
-  Str JA;                // the decimal text of IJ5
-  Str JS;                // the pupil's answer
+  Str JA;                // the correct answer as text
+  Str JS;                // the pupil's answer, at most 2 characters
 };
 State& state();
 

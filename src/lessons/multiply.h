@@ -7,33 +7,31 @@
 
 #include "platform/text.h"
 
-// READNM: reads a number of at most two characters at (RX, RY) into J33; asks again until
-// the text is a number.
+// Reads a number of at most two characters at (RX, RY) into J33.
+// Asks again until the text is a number.
 void READNM();
 
 // The times table.
 void LSTCFL();    // the explorer's disc array: J1 rows of J2 discs, beside the table
-void NMIJPIC2();  // the correct equation and its disc array, after a wrong answer in the drill
+void NMIJPIC2();  // the correct equation and its disc array, after a wrong answer
 void CHKN();      // the explorer's key: the arrows move the table number NMJ and the line J3
 
-// CFL1B3: column multiplication of J1 by J2 with the multiplicand's first digit at (X0, Y0)
-// and a digit pitch CW: the worked example (SWTR = 1) or the guided practice with its
-// auxiliary exercise (SWTR = 2). CFL1B3T: the practice without the auxiliary exercise,
-// digit by digit on the result row.
+// Column multiplication: the worked example or the guided practice.
+// Both column procedures multiply J1 by J2 with the multiplicand's first digit at (X0, Y0)
+// and a digit pitch CW. CFL1B3 gives the worked example (SWTR = 1) or the guided practice
+// with its auxiliary exercise (SWTR = 2).
 void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW);
+// Column multiplication: the practice, digit by digit on the result row.
 void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW);
 
-// VS and VSB: the tick and the cross beside a typed answer (only in practice, SWTR = 2).
-void VS();
-void VSB();
+void VS();   // the tick and "well done" beside a right typed answer (practice only)
+void VSB();  // the cross beside a wrong typed answer (practice only)
 
-// GOTOXY1: the text position of WRITE1 on a 16-pixel grid; WRITE1: a text drawn there at
-// scale 2.
+// Sets the text position of WRITE1 on a 16-pixel grid.
 void GOTOXY1(std::int16_t c, std::int16_t r);
-void WRITE1(const Str& t);
+void WRITE1(const Str& t);  // a text drawn at scale 2 at the position GOTOXY1 set
 
-// CSA: the decimal text of n, with a blank in place of the text "0".
-Str CSA(std::int32_t n);
+Str CSA(std::int32_t n);  // the decimal text of a number, with a blank in place of "0"
 
 namespace lessons::multiply {
 

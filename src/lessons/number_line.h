@@ -15,7 +15,7 @@ namespace lessons::number_line {
 struct State {
   Chr CH6 = 0;            // the sub-menu key: '1' examples, Esc back, any other key practice
   std::int16_t I1 = 0;    // the value J1 - J2 + J3 (practice)
-  Str JA;                 // the correct value as text
+  Str JA;                 // the correct answer as text
   Str JS;                 // the pupil's answer, at most 2 characters
   std::int16_t I6 = 0;    // speed of the walk: 1, or 3 (three times slower) after a mistake
   std::int16_t ZT = 0;    // x of the walk's current tick

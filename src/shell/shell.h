@@ -6,26 +6,26 @@
 
 #include "platform/text.h"
 
-// Start-up and main menu: calibrates the delay, opens the display, runs the title sequence
-// and then the main menu until Esc.
+// The main procedure: calibration, date, display, title sequence, then the main menu.
 void PGM();
 // A pause of about a milliseconds, scaled by the calibration divisor CZ1.
 void DELAYF(std::int16_t a);
 
 // Texts, numbers and prompts.
-void OUTTEXTXY1(int x, int y, const Str& s);  // a text whose ã and õ get their tilde drawn
-void OUTTEXT1(const Str& s);                  // OUTTEXTXY1 at the current position
-Str CST(std::int32_t v);                      // the decimal text of v
-void CLRENTR();   // clears the prompt strip at the foot of the screen to black
-void RK();        // paints the whole screen light blue
-void BEEP();      // the right-answer tone: 1000 Hz for 200 ms
-void BOP();       // the wrong-answer tone: 100 Hz for 200 ms
-void RDCR();      // throws away the keys typed ahead, the last of them left in CH
-void ENTR();      // the prompt "press ENTER to continue"; does not wait
-void ENTRESC();   // the prompt "Enter to continue, Esc to leave"; its key goes to CHR
-void ENTRESC1();  // the same prompt, further right (the long-division practice)
-void KOT19();     // a cleared screen with a blue title band and a light blue body
-void KOT1();      // a cleared screen with a red title band and a blue body
+// Draws a text whose ã and õ get their tilde drawn above them.
+void OUTTEXTXY1(int x, int y, const Str& s);
+void OUTTEXT1(const Str& s);  // OUTTEXTXY1 at the current position, which does not move
+Str CST(std::int32_t v);      // the decimal text of a number
+void CLRENTR();               // clears the prompt strip at the foot of the screen to black
+void RK();                    // paints the whole screen light blue
+void BEEP();                  // the right-answer tone: 1000 Hz for 200 ms
+void BOP();                   // the wrong-answer tone: 100 Hz for 200 ms
+void RDCR();                  // throws away the keys typed ahead, the last of them left in CH
+void ENTR();                  // the prompt "press ENTER to continue"; does not wait
+void ENTRESC();               // the prompt "Enter to continue, Esc to leave"; its key goes to CHR
+void ENTRESC1();              // the same prompt, further right (the long-division practice)
+void KOT19();                 // a cleared screen with a blue title band and a light blue body
+void KOT1();                  // a cleared screen with a red title band and a blue body
 
 // Praise and error feedback, pictures.
 void GOOD();   // the praise word "well done" with rising tones (and "tov.voc" when wanted)
@@ -41,16 +41,17 @@ namespace shell {
 // The shell's own state: the start-up's calibration, clock and display, the picture that
 // RDPIC reads, the voice question's layout.
 struct State {
-  std::uint16_t CZ1 = 0;                          // the calibration divisor of DELAYF (60: true)
+  // The calibration divisor of DELAYF (60 when the delay service runs true).
+  std::uint16_t CZ1 = 0;
   std::uint16_t CZ2 = 0;                          // the time stamp taken before the measuring delay
-  std::uint16_t HZ = 0, MZ = 0, SZ = 0, SZ1 = 0;  // time of day: hour, minute, second, 1/100
+  std::uint16_t HZ = 0, MZ = 0, SZ = 0, SZ1 = 0;  // time of day: hour, minute, second, hundredths
   std::uint16_t DY = 0, DM = 0, DD = 0, DW = 0;   // date: year, month, day, day of the week
   std::int16_t GD = 0, GM = 0;                    // graphics driver and mode
   std::int16_t NMPC = 0;                          // the number of the picture RDPIC reads next
   Str FLNM;                                       // the picture file's name, "pc" NMPC ".dat"
   std::int32_t SIZE = 0;                          // size of a stored 64 x 64 image
   std::uint8_t VSRB[20000] = {};                  // the image buffer RDPIC fills
-  std::int16_t KV = 2;                            // layout factor of the voice question
+  std::int16_t KV = 2;                            // layout factor of a screen: 2
 };
 State& state();
 

@@ -13,7 +13,8 @@ void OUTPUT_FILE(const Str& name);  // opens, plays and closes one voice file
 std::uint16_t GETFILEHANDLE(const Str& name, bool& failed);
 void CLOSEFILEHANDLE(std::uint16_t handle);
 void SHOW_ERROR();  // writes the voice driver's error codes on the standard output
-// Waits for the end of playing: Esc stops, Space pauses, Enter and Tab leave a loop.
+// Waits for the end of playing: Esc stops, Space pauses.
+// Enter and Tab leave a voice's loop.
 void PLAY_VOICE_IN_BKGND();
 
 namespace sound {

@@ -1,5 +1,5 @@
-// The melody unit UMUSIC: a looping melody of up to four voices, played in the background
-// by the user timer tick, on the FM synthesiser or (one voice) on the PC speaker.
+// UMUSIC — the melody unit: a looping melody played by the timer tick
+// Up to four voices, on the FM synthesiser or (one voice) on the PC speaker.
 #pragma once
 
 #include <cstddef>
