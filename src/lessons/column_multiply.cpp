@@ -1,6 +1,9 @@
 // Column multiplication of a three-digit number by a one-digit number: the worked example
 // and the guided practice with its auxiliary exercise (CFL1B3), the practice digit by digit
 // on the result row (CFL1B3T), and the marks and small text procedures they share.
+//
+// Its own variables are its State, declared in lessons/multiply.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/multiply.h"
@@ -56,6 +59,15 @@ void clear_closing(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
   clear_light_blue(0, 56, X0 + 100, Y0 - 23);
   clear_light_blue(X0 + 9 * CW, Y0 + 4 * CW - 10, X0 + 22 * CW, Y0 + 7 * CW + 10);
   clear_light_blue(0, 260, 100, 350);
+}
+
+// The end of an exercise: the work areas cleared, the final arrow with its text flashed,
+// then the prompt that decides between the next exercise and the menu.
+void close_exercise(std::int16_t X0, std::int16_t Y0, std::int16_t CW, const Str& arrow) {
+  clear_closing(X0, Y0, CW);
+  shell::flash_text(250, 180, arrow, 50);
+  shell::clear_prompt_strip();
+  ENTRESC();
 }
 
 // The tick's two strokes from the point (px, py), in colours 11 ... 15.
@@ -273,11 +285,7 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
 
   SETFILLSTYLE(SOLIDFILL, 1);
   BAR(X0, Y0 - CW, X0 + 5 * CW, Y0 - 1);
-  clear_closing(X0, Y0, CW);
-
-  shell::flash_text(250, 180, "--->  תיפוס הבושת    "_t, 50);
-  shell::clear_prompt_strip();
-  ENTRESC();
+  close_exercise(X0, Y0, CW, "--->  תיפוס הבושת    "_t);
 }
 
 void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
@@ -377,9 +385,5 @@ void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
   SETFILLSTYLE(SOLIDFILL, 1);
   BAR(X0, Y0 - CW, X0 + 5 * CW, Y0 - 1);
   BAR(X0 - 25, Y0 - CW, xn + 30, Y0 - CW + 9);
-  clear_closing(X0, Y0, CW);
-
-  shell::flash_text(250, 180, "--->  תיפוסה האצותה "_t, 50);
-  shell::clear_prompt_strip();
-  ENTRESC();
+  close_exercise(X0, Y0, CW, "--->  תיפוסה האצותה "_t);
 }

@@ -1,5 +1,8 @@
 // Comparing expressions: two products or two quotients side by side, and the pupil presses
 // the sign that belongs between them.
+//
+// Its own variables are its State, declared in lessons/compare.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/compare.h"
 
 #include "data/globals.h"

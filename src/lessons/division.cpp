@@ -4,6 +4,9 @@
 // quotient under the line, and the products and remainders step by step below the
 // dividend. The menus speak Hebrew; the explanations and the practice instructions speak
 // Portuguese.
+//
+// Its own variables are its State, declared in lessons/division.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/division.h"
 
 #include "data/globals.h"

@@ -1,5 +1,8 @@
 // The help pages for parents and teachers (hidden menu keys 0, O, o): four pages of
 // Portuguese text, paged with Enter or + forward and - back, left with Esc.
+//
+// Its own variables are its State, declared in lessons/help.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/help.h"
 
 #include <span>

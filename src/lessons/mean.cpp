@@ -1,5 +1,8 @@
 // The chapter of the arithmetic mean: an explanation with a bar diagram, a worked example
 // and an endless practice with the on-screen calculator.
+//
+// Its own variables are its State, declared in lessons/mean.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/mean.h"
 
 #include "calculator/calculator.h"

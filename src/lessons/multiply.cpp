@@ -1,6 +1,9 @@
 // The chapter of multiplication: the level menu (times table or column multiplication), the
 // mode menu (examples or practice), the times-table explorer and drill, and the calls into
 // the column multiplication.
+//
+// Its own variables are its State, declared in lessons/multiply.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/multiply.h"
 
 #include "data/globals.h"

@@ -1,5 +1,8 @@
 // The number line: sums of three signed terms, (+a)+(-b)+(+c), shown or asked for and then
 // walked along the line from -9 to +9 with arrows and tones.
+//
+// Its own variables are its State, declared in lessons/number_line.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/number_line.h"
 
 #include "data/globals.h"

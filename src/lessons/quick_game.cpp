@@ -1,5 +1,8 @@
 // The quick game (hidden menu key 9): multiplication or division exercises in coloured
 // boxes at random places, each to be answered before it disappears. Speaks Portuguese.
+//
+// Its own variables are its State, declared in lessons/quick_game.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/quick_game.h"
 
 #include "data/globals.h"
