@@ -91,11 +91,7 @@ std::span<const Line> page_lines(Chr selector) {
 }
 
 void draw_frame() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 5, 639, 80);
-  SETFILLSTYLE(SOLIDFILL, 9);
-  BAR(0, 85, 639, GETMAXY() - 50);
+  KOT19();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
   SETCOLOR(14);
   OUTTEXTXY(20, 10, " Aos Pais e Professores"_t);

@@ -92,6 +92,14 @@ void flash_two(int xa, int ya, const Str& a, int xb, int yb, const Str& b, std::
   }
 }
 
+void draw_background(int band, int body) {
+  CLEARDEVICE();
+  SETFILLSTYLE(SOLIDFILL, band);
+  BAR(0, 5, GETMAXX(), 80);
+  SETFILLSTYLE(SOLIDFILL, body);
+  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+}
+
 namespace {
 
 // ENTRESC and ENTRESC1: the prompt at x, its key in CHR, the keys typed ahead thrown away.
@@ -149,17 +157,9 @@ void ENTRESC1() {
 }
 
 void KOT19() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 5, GETMAXX(), 80);
-  SETFILLSTYLE(SOLIDFILL, 9);
-  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+  shell::draw_background(1, 9);
 }
 
 void KOT1() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 4);
-  BAR(0, 5, GETMAXX(), 80);
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+  shell::draw_background(4, 1);
 }

@@ -69,6 +69,9 @@ std::int32_t parse_integer(const Str& s, int& code);
 // The same when only the value matters (0 for a text that is not a number).
 std::int32_t parse_integer(const Str& s);
 
+// A cleared screen with a title band (rows 5 to 80) and a body (rows 85 to 429) in the
+// colours given; the fill style is left solid in the body's colour.
+void draw_background(int band, int body);
 // Black over the prompt strip, the bottom 41 rows; the fill style is left solid black.
 void clear_prompt_strip();
 // A text drawn 15 times at one place in the colours 1 ... 15, so that it ends white, with
