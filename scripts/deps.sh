@@ -3,7 +3,8 @@
 # tests), when they are missing. As root it runs apt-get itself, otherwise through sudo.
 set -eu
 build_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libadplug-dev)
-test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib dpkg-dev file)
+test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib dpkg-dev file
+           python3-clang-14)
 pkgs=("${build_pkgs[@]}")
 [ "${1:-}" = test ] && pkgs+=("${test_pkgs[@]}")
 
