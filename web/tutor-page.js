@@ -161,28 +161,75 @@
     return {w: 4 * m, h: 3 * m};
   }
 
-  function drawView() {
+  // Draws the frame's rectangle r (frame pixels [x0, x1) x [y0, y1)) into the view, or the
+  // whole frame. Only the device pixels that r (and a frame pixel about it, which the linear
+  // step mixes in) reaches are drawn again: a cursor's blink costs little at any size.
+  function drawView(r) {
     const w = view.width, h = view.height;
     const n = Math.ceil(Math.max(w / 640, h / 480) - 1e-9);
+    // The context c, clipped to where r falls on it (kx, ky: its pixels a frame pixel).
+    const clipped = (c, kx, ky) => {
+      c.save();
+      if (r) {
+        const x = Math.max(0, Math.floor((r.x0 - 1) * kx)), y = Math.max(0, Math.floor((r.y0 - 1) * ky));
+        const x2 = Math.min(c.canvas.width, Math.ceil((r.x1 + 1) * kx));
+        const y2 = Math.min(c.canvas.height, Math.ceil((r.y1 + 1) * ky));
+        c.beginPath();
+        c.rect(x, y, x2 - x, y2 - y);
+        c.clip();
+      }
+      return c;
+    };
     if (w === 640 * n && h === 480 * n) {
-      viewCtx.imageSmoothingEnabled = false;
-      viewCtx.drawImage(canvas, 0, 0, w, h);
+      const c = clipped(viewCtx, n, n);
+      c.imageSmoothingEnabled = false;
+      c.drawImage(canvas, 0, 0, w, h);
+      c.restore();
     } else if (n >= 2) {
       if (prescaled.width !== 640 * n) {
         prescaled.width = 640 * n;
         prescaled.height = 480 * n;
+        r = null;
       }
-      prescaledCtx.imageSmoothingEnabled = false;
-      prescaledCtx.drawImage(canvas, 0, 0, 640 * n, 480 * n);
-      viewCtx.imageSmoothingEnabled = true;
-      viewCtx.imageSmoothingQuality = 'low';  // bilinear
-      viewCtx.drawImage(prescaled, 0, 0, w, h);
+      const p = clipped(prescaledCtx, n, n);
+      p.imageSmoothingEnabled = false;
+      p.drawImage(canvas, 0, 0, 640 * n, 480 * n);
+      p.restore();
+      const c = clipped(viewCtx, w / 640, h / 480);
+      c.imageSmoothingEnabled = true;
+      c.imageSmoothingQuality = 'low';  // bilinear
+      c.drawImage(prescaled, 0, 0, w, h);
+      c.restore();
     } else {
       // Smaller than the frame: averaged, so that no thin line drops out.
       viewCtx.imageSmoothingEnabled = true;
       viewCtx.imageSmoothingQuality = 'high';
       viewCtx.drawImage(canvas, 0, 0, w, h);
     }
+  }
+
+  // The rectangle of the frame where rgba differs from the frame shown last; null when
+  // nothing changed.
+  let shownFrame = null;
+  function changedRect(rgba) {
+    const now = new Uint32Array(rgba.buffer, rgba.byteOffset, 640 * 480);
+    if (!shownFrame) {
+      shownFrame = Uint32Array.from(now);
+      return {x0: 0, y0: 0, x1: 640, y1: 480};
+    }
+    let x0 = 640, y0 = 480, x1 = 0, y1 = 0;
+    for (let y = 0, i = 0; y < 480; ++y) {
+      for (let x = 0; x < 640; ++x, ++i) {
+        if (now[i] === shownFrame[i]) continue;
+        if (x < x0) x0 = x;
+        if (x >= x1) x1 = x + 1;
+        if (y < y0) y0 = y;
+        y1 = y + 1;
+      }
+    }
+    if (x1 === 0) return null;
+    shownFrame.set(now);
+    return {x0, y0, x1, y1};
   }
 
   function sizeView(w, h) {
@@ -379,9 +426,11 @@
       keys,
       open() {},
       put(rgba) {
+        const r = changedRect(rgba);
+        if (!r) return;
         frame.data.set(rgba);
         ctx2d.putImageData(frame, 0, 0);
-        drawView();
+        drawView(r);
       },
       audioPresent: () => audio !== null,
       audioQueued: () => (audioLive() ? Math.floor(audio.queued) : -1),

@@ -110,7 +110,7 @@ describe('the picture', () => {
       query: '&scale=int' },
   ];
   for (const c of cases) {
-    test(`${c.name}: the whole frame, 4:3, as large as the window allows`, async () => {
+    test(`${c.name}: the whole frame, 4:3, as large as the window allows`, async (t) => {
       const page = await openDevice({ viewport: c.viewport, deviceScaleFactor: c.dpr },
         '?seed=1' + (c.query || ''));
       await h.clickStart(page);
@@ -136,6 +136,8 @@ describe('the picture', () => {
         const shot = await screenshot(page);
         assert.equal(shot.png.width, Math.round(W * c.dpr));
         const seen = comparePicture(shot, frame, v.x, v.y, v.w, v.h);
+        t.diagnostic(`${v.w} x ${v.h} device pixels, ${(100 * v.css.height / Math.min(W, H)).toFixed(1)} % ` +
+          `of the shorter side, ${(100 * seen.blended).toFixed(1)} % of them blended`);
         assert.equal(seen.stray, null);
         assert.equal(seen.centres, 0, `${seen.centres} frame pixels' centres show another colour`);
         if (c.whole) assert.equal(seen.blended, 0);
