@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests: builds the native tutor (the reference) and the web page, installs
 # Debian's chromium and the npm packages of web/package.json when missing, and runs the
-# page in headless chromium against native headless runs.
+# page in headless chromium against native headless runs (every web/test/*.test.js).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 sudo=""
@@ -23,4 +23,5 @@ cmake --build "$top/build" --target tutor
 
 cd "$top/web"
 npm ci --no-audit --no-fund --prefer-offline
-node --test test/browser.test.js
+# Every test file of web/test/, one after another (each drives its own browser).
+node --test --test-concurrency=1 test/*.test.js

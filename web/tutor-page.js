@@ -9,24 +9,33 @@
 //   record=1    what the sound output plays, kept in tutorState.recorded
 //   args=...    the program's own arguments, separated by spaces (e.g. /S, or --no-card
 //               for a machine without the sound card)
+//   scale=int   the frame at the largest whole multiple of its size that fits, instead of
+//               filling the window
+//   touch=1     the on-screen keys shown (touch=0: hidden), whatever the device
 'use strict';
 
 (function () {
   const kMixRate = 44100;
+  // The named keys the program takes. F5 is not among them: it reloads the page.
   const kNamedKeys = new Set([
     'Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
     'ArrowRight', 'Up', 'Down', 'Left', 'Right', 'Home', 'End', 'PageUp', 'PageDown',
-    'Insert', 'Delete', 'Del', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10',
+    'Insert', 'Delete', 'Del', 'F1', 'F2', 'F3', 'F4', 'F6', 'F7', 'F8', 'F9', 'F10',
   ]);
 
   const params = new URLSearchParams(location.search);
   const startScreen = document.getElementById('start');
   const screen = document.getElementById('screen');
   const canvas = document.getElementById('canvas');
+  const view = document.getElementById('view');
   const go = document.getElementById('go');
   const note = document.getElementById('note');
   const fullscreenButton = document.getElementById('fullscreen');
+  const keysToggle = document.getElementById('keys-toggle');
+  const touchPanel = document.getElementById('touch-keys');
+  const bar = document.getElementById('bar');
   const ctx2d = canvas.getContext('2d', {alpha: false});
+  const viewCtx = view.getContext('2d', {alpha: false});
   const frame = ctx2d.createImageData(640, 480);
 
   // What the page knows of the run (read by the browser tests).
@@ -119,17 +128,211 @@
     return now - Math.max(audio.lastPull, audio.openedAt) < 500;
   }
 
-  // ---- the canvas at the largest whole multiple of 640 x 480 that fits, in device pixels.
-  const kBarHeight = 28;  // the bar with the full-screen button, below the frame
+  // ---- the picture. The frame (640 x 480, in the canvas) is shown in the view, a canvas
+  // whose every pixel is a device pixel, at the size that fills the room while keeping 4:3.
+  // Sharp bilinear: the frame is first scaled by a whole factor with nearest neighbour, to
+  // just above the final size, then linearly down to it, so that colours blend only within
+  // one device pixel of each edge between frame pixels, at any device pixel ratio. A size
+  // within 4% of a whole multiple is taken as that multiple (no blending at all). With
+  // scale=int the largest whole multiple that fits, as long as one does.
+  const kBarHeight = 32;  // the bar with the page's buttons, below the picture
+  const kPad = 8;         // about the picture and the on-screen keys
+  const wholeScaleOnly = params.get('scale') === 'int';
+  const prescaled = document.createElement('canvas');
+  const prescaledCtx = prescaled.getContext('2d', {alpha: false});
 
-  function fit() {
-    const dpr = window.devicePixelRatio || 1;
-    const bar = document.fullscreenElement ? 0 : kBarHeight;
-    const w = window.innerWidth * dpr, h = (window.innerHeight - bar) * dpr;
-    const s = Math.max(1, Math.floor(Math.min(w / 640, h / 480)));
-    canvas.style.width = (640 * s) / dpr + 'px';
-    canvas.style.height = (480 * s) / dpr + 'px';
+  // The layout places things in 1/64 CSS pixel; the view's place and size are whole
+  // multiples of this many device pixels, which that places exactly (5 at a ratio of 1.25,
+  // 3 at 1.5, 1 at 1 and 2), so that the view covers its device pixels exactly.
+  function deviceStep(dpr) {
+    for (let d = 1; d <= 16; ++d) {
+      const u = (d / dpr) * 64;
+      if (Math.abs(u - Math.round(u)) < 1e-6) return d;
+    }
+    return 1;
   }
+
+  // The picture's size in device pixels for a room of w x h device pixels.
+  function frameSize(w, h, step) {
+    const s = Math.min(w / 640, h / 480);
+    const whole = Math.floor(s);
+    if (whole >= 1 && (wholeScaleOnly || whole / s >= 0.96)) return {w: 640 * whole, h: 480 * whole};
+    const m = Math.max(step, step * Math.floor(Math.min(w / 4, h / 3) / step));
+    return {w: 4 * m, h: 3 * m};
+  }
+
+  // Draws the frame's rectangle r (frame pixels [x0, x1) x [y0, y1)) into the view, or the
+  // whole frame. Only the device pixels that r (and a frame pixel about it, which the linear
+  // step mixes in) reaches are drawn again: a cursor's blink costs little at any size.
+  function drawView(r) {
+    const w = view.width, h = view.height;
+    const n = Math.ceil(Math.max(w / 640, h / 480) - 1e-9);
+    // The context c, clipped to where r falls on it (kx, ky: its pixels a frame pixel).
+    const clipped = (c, kx, ky) => {
+      c.save();
+      if (r) {
+        const x = Math.max(0, Math.floor((r.x0 - 1) * kx)), y = Math.max(0, Math.floor((r.y0 - 1) * ky));
+        const x2 = Math.min(c.canvas.width, Math.ceil((r.x1 + 1) * kx));
+        const y2 = Math.min(c.canvas.height, Math.ceil((r.y1 + 1) * ky));
+        c.beginPath();
+        c.rect(x, y, x2 - x, y2 - y);
+        c.clip();
+      }
+      return c;
+    };
+    if (w === 640 * n && h === 480 * n) {
+      const c = clipped(viewCtx, n, n);
+      c.imageSmoothingEnabled = false;
+      c.drawImage(canvas, 0, 0, w, h);
+      c.restore();
+    } else if (n >= 2) {
+      if (prescaled.width !== 640 * n) {
+        prescaled.width = 640 * n;
+        prescaled.height = 480 * n;
+        r = null;
+      }
+      const p = clipped(prescaledCtx, n, n);
+      p.imageSmoothingEnabled = false;
+      p.drawImage(canvas, 0, 0, 640 * n, 480 * n);
+      p.restore();
+      const c = clipped(viewCtx, w / 640, h / 480);
+      c.imageSmoothingEnabled = true;
+      c.imageSmoothingQuality = 'low';  // bilinear
+      c.drawImage(prescaled, 0, 0, w, h);
+      c.restore();
+    } else {
+      // Smaller than the frame: averaged, so that no thin line drops out.
+      viewCtx.imageSmoothingEnabled = true;
+      viewCtx.imageSmoothingQuality = 'high';
+      viewCtx.drawImage(canvas, 0, 0, w, h);
+    }
+  }
+
+  // The rectangle of the frame where rgba differs from the frame shown last; null when
+  // nothing changed.
+  let shownFrame = null;
+  function changedRect(rgba) {
+    const now = new Uint32Array(rgba.buffer, rgba.byteOffset, 640 * 480);
+    if (!shownFrame) {
+      shownFrame = Uint32Array.from(now);
+      return {x0: 0, y0: 0, x1: 640, y1: 480};
+    }
+    let x0 = 640, y0 = 480, x1 = 0, y1 = 0;
+    for (let y = 0, i = 0; y < 480; ++y) {
+      for (let x = 0; x < 640; ++x, ++i) {
+        if (now[i] === shownFrame[i]) continue;
+        if (x < x0) x0 = x;
+        if (x >= x1) x1 = x + 1;
+        if (y < y0) y0 = y;
+        y1 = y + 1;
+      }
+    }
+    if (x1 === 0) return null;
+    shownFrame.set(now);
+    return {x0, y0, x1, y1};
+  }
+
+  function sizeView(w, h) {
+    if (view.width === w && view.height === h) return;
+    view.width = w;
+    view.height = h;
+    drawView();
+  }
+
+  // Where the layout snaps the view to a device pixel more or less than asked, its backing
+  // store follows, so that nothing rescales the picture after it is drawn. (A browser that
+  // emulates another pixel ratio may report its own: sizes further off are not taken.)
+  let asked = {w: 0, h: 0};
+  if (window.ResizeObserver) {
+    try {
+      new ResizeObserver((entries) => {
+        const box = entries[entries.length - 1].devicePixelContentBoxSize;
+        if (!box || !box[0]) return;
+        const w = box[0].inlineSize, h = box[0].blockSize;
+        if (Math.abs(w - asked.w) <= 1 && Math.abs(h - asked.h) <= 1) sizeView(w, h);
+      }).observe(view, {box: 'device-pixel-content-box'});
+    } catch (e) { /* not supported: the sizes asked for stand */ }
+  }
+
+  // The picture, the on-screen keys (when shown) and the bar, laid out in the window: the
+  // keys in a column beside the picture or in rows under it, whichever leaves the larger
+  // picture.
+  function fit() {
+    if (screen.hidden) return;
+    const dpr = window.devicePixelRatio || 1;
+    const full = !!document.fullscreenElement;
+    const barHeight = full ? 0 : kBarHeight;
+    const W = document.documentElement.clientWidth || window.innerWidth;
+    const H = window.innerHeight - barHeight;
+    bar.hidden = full;
+    touchPanel.hidden = !keysShown;
+    keysToggle.setAttribute('aria-pressed', String(keysShown));
+    const step = deviceStep(dpr);
+    const snap = (v) => step * Math.round(v / step);
+    const sizeFor = (w, h) => frameSize(Math.floor(w * dpr), Math.floor(h * dpr), step);
+
+    let f, x, y;  // the picture's size and place, in device pixels
+    const plan = keysShown
+      ? touchKeys.plan(W, H, kPad, (w, h) => (w > 0 && h > 0 ? sizeFor(w, h).h / dpr : 0))
+      : null;
+    if (plan) {
+      touchKeys.arrange(touchPanel, plan);
+      let px, py;
+      if (plan.layout.place === 'side') {
+        f = sizeFor(W - plan.width - 3 * kPad, H - 2 * kPad);
+        const group = f.w / dpr + kPad + plan.width;
+        x = snap(((W - group) / 2) * dpr);
+        y = snap(((H - f.h / dpr) / 2) * dpr);
+        px = x / dpr + f.w / dpr + kPad;
+        py = (H - plan.height) / 2;
+      } else {
+        f = sizeFor(W - 2 * kPad, H - plan.height - 3 * kPad);
+        const group = f.h / dpr + kPad + plan.height;
+        x = snap(((W - f.w / dpr) / 2) * dpr);
+        y = snap(((H - group) / 2) * dpr);
+        px = (W - plan.width) / 2;
+        py = y / dpr + f.h / dpr + kPad;
+      }
+      touchPanel.style.left = px + 'px';
+      touchPanel.style.top = py + 'px';
+    } else {
+      touchPanel.hidden = true;
+      f = sizeFor(W, H);
+      x = snap(((W - f.w / dpr) / 2) * dpr);
+      y = snap(((H - f.h / dpr) / 2) * dpr);
+    }
+    view.style.left = x / dpr + 'px';
+    view.style.top = y / dpr + 'px';
+    view.style.width = f.w / dpr + 'px';
+    view.style.height = f.h / dpr + 'px';
+    asked = f;
+    sizeView(f.w, f.h);
+  }
+
+  // The on-screen keys: shown on a device whose pointer is a finger, once the screen is
+  // touched, or when asked (touch=1, or the bar's button); touch=0 keeps them hidden.
+  const touchParam = params.get('touch');
+  const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  let keysShown = touchParam === '1' || (touchParam !== '0' && coarse);
+
+  function showKeys(on) {
+    if (keysShown === on) return;
+    keysShown = on;
+    fit();
+  }
+
+  touchKeys.build(touchPanel, (k) => {
+    if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
+    pressKey(k);
+  });
+  keysToggle.addEventListener('click', (e) => {
+    e.preventDefault();
+    showKeys(!keysShown);
+    view.focus();
+  });
+  window.addEventListener('touchstart', () => {
+    if (touchParam !== '0') showKeys(true);
+  }, {passive: true});
 
   // In full screen Esc stays the program's key where the browser allows it (holding Esc
   // then leaves full screen); Alt+Enter toggles, as in the window.
@@ -142,10 +345,17 @@
           navigator.keyboard.lock(['Escape']).catch(() => {});
       }).catch(() => {});
     }
-    canvas.focus();
+    view.focus();
   }
 
-  // ---- keys: the `key` text of each keydown, as the program's host translates it.
+  // ---- keys: the `key` text of each keydown, as the program's host translates it, and of
+  // each on-screen key, into one queue.
+  function pressKey(k) {
+    if (!state.started || state.ended !== null) return;
+    keys.push(k);
+    if (wake) wake();
+  }
+
   function onKeyDown(e) {
     if (!state.started || state.ended !== null) return;
     if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
@@ -160,8 +370,7 @@
     const k = e.key;
     if (!kNamedKeys.has(k) && [...k].length !== 1) return;
     e.preventDefault();
-    keys.push(k);
-    if (wake) wake();
+    pressKey(k);
   }
 
   function programArguments() {
@@ -182,7 +391,7 @@
     startScreen.hidden = true;
     screen.hidden = false;
     fit();
-    canvas.focus();
+    view.focus();
     window.Module.callMain(programArguments());
   }
 
@@ -192,6 +401,7 @@
     go.textContent = 'התחל שוב · Start again';
     go.disabled = false;
     go.onclick = () => location.reload();
+    go.focus();
     note.textContent = code === 0 ? '' : 'The program ended with status ' + code + '.';
     if (document.fullscreenElement) document.exitFullscreen();
   }
@@ -207,6 +417,7 @@
       state.ready = true;
       go.disabled = false;
       go.textContent = 'התחל · Start';
+      go.focus();
     },
     onAbort: (what) => {
       note.textContent = 'The program stopped: ' + what;
@@ -215,8 +426,11 @@
       keys,
       open() {},
       put(rgba) {
+        const r = changedRect(rgba);
+        if (!r) return;
         frame.data.set(rgba);
         ctx2d.putImageData(frame, 0, 0);
+        drawView(r);
       },
       audioPresent: () => audio !== null,
       audioQueued: () => (audioLive() ? Math.floor(audio.queued) : -1),
@@ -274,6 +488,22 @@
   });
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('resize', fit);
+  // A window moved to a screen of another pixel ratio, or the page zoomed.
+  (function watchRatio() {
+    if (!window.matchMedia) return;
+    const q = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => {
+      fit();
+      watchRatio();
+    };
+    if (q.addEventListener) q.addEventListener('change', changed, {once: true});
+  })();
+  // Offline after the first visit: the service worker keeps the page and its files.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
+    });
+  }
   document.addEventListener('fullscreenchange', fit);
-  canvas.addEventListener('mousedown', () => canvas.focus());
+  view.addEventListener('mousedown', () => view.focus());
 })();

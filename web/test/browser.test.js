@@ -99,10 +99,13 @@ describe('the page', () => {
     await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => window.tutorState.started), false);
     const loaded = [...server.sent.keys()].sort();
-    assert.deepEqual(loaded, ['icon.png', 'index.html', 'tutor-page.js', 'tutor.css', 'tutor.data',
-      'tutor.js', 'tutor.wasm']);
+    // The page's files (and, as its service worker takes them for starting offline, the
+    // page's other files).
+    const pageFiles = ['icon.png', 'index.html', 'touch-keys.js', 'tutor-page.js', 'tutor.css',
+      'tutor.data', 'tutor.js', 'tutor.wasm'];
+    for (const name of pageFiles) assert.ok(loaded.includes(name), `${name} was not loaded`);
     let compressed = 0;
-    for (const name of loaded)
+    for (const name of pageFiles)
       compressed += zlib.gzipSync(fs.readFileSync(path.join(h.site, name)), { level: 9 }).length;
     assert.ok(compressed < 3 * 1024 * 1024, `${compressed} bytes compressed`);
     assert.deepEqual(page.errors, []);
@@ -111,14 +114,14 @@ describe('the page', () => {
 
   test('a click starts the program: its title as the native run draws it, crisp at 2x',
     async () => {
-      const page = await h.openPage(browser, server.url + '?seed=1');
+      const page = await h.openPage(browser, server.url + '?seed=1&scale=int');
       await h.clickStart(page);
       await h.waitForKeyWait(page);
       const native = h.nativeRun('');
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
 
       // The title waits for a key. 1400 x 1000 holds the frame twice over: every pixel a sharp 2 x 2 square.
-      const shown = h.PNG.sync.read(await page.locator('#canvas').screenshot());
+      const shown = h.PNG.sync.read(await page.locator('#view').screenshot());
       assert.equal(shown.width, 1280);
       assert.equal(shown.height, 960);
       const scaledDown = Buffer.alloc(640 * 480 * 4);
