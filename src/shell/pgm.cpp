@@ -1,5 +1,7 @@
 // Start-up: the delay calibration, the date, the display; then the title sequence and the
 // main menu, from which every chapter is entered.
+#include <cstring>
+
 #include "data/globals.h"
 #include "lessons/lessons.h"
 #include "platform/crt.h"
@@ -73,6 +75,11 @@ void draw_main_menu() {
   SETCOLOR(13);
 }
 
+// The menu keys that enter a chapter; dispatch() does nothing for the others.
+bool enters_chapter(Chr key) {
+  return key != 0 && std::strchr("0Oo123489", key) != nullptr;
+}
+
 void dispatch(Chr key) {
   switch (key) {
     case '0':
@@ -121,7 +128,12 @@ void PGM() {
     CH = READKEY();
     STOP_MELODY();
     if (CH == 27) break;
+    // Keys typed ahead during a chapter never end the program: CH no longer holds the
+    // chapter's last key, and the keys still waiting in the keyboard when it returns (a
+    // second Esc pressed quickly at its last prompt) are dropped before the menu reads.
+    const bool chapter = enters_chapter(CH);
     dispatch(CH);
-    CH = '1';  // keys typed ahead during a chapter never end the program
+    if (chapter) plat::kbd_discard();
+    CH = '1';
   }
 }
