@@ -7,8 +7,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" test
 jobs=$(nproc)
 for variant in build build-asan; do
-  extra=()
-  [ $variant = build-asan ] && extra=(-DTUTOR_SANITIZE=ON)
+  extra=(-DTUTOR_WERROR=ON)
+  [ $variant = build-asan ] && extra+=(-DTUTOR_SANITIZE=ON)
   echo "== $variant"
   cmake -S "$top" -B "$top/$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
   cmake --build "$top/$variant" -j "$jobs"
