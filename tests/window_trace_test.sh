@@ -31,14 +31,14 @@ key Return 0.5           # the title prompt
 key 1 0.8                # spoken feedback: yes
 key 3 0.8                # comparing expressions
 key greater 3            # an answer: praise or error, and its word spoken to the end
+key alt+Pause 0.3        # a pause, the sound switched off and on inside it
+key ctrl+F8 0.3; key ctrl+F8 0.6
+key alt+Pause 0.5
 key Return 0.8           # the next exercise
 # An answer, then Esc three times at once: the first stops the word, the second answers
 # the prompt and leaves the chapter, the third is typed ahead.
 xdotool key --window "\$wid" --delay 15 greater Escape Escape Escape
 sleep 3
-key alt+Pause 0.3
-key ctrl+F8 0.3; key ctrl+F8 0.6
-key alt+Pause 0.8
 /usr/bin/python3 "$here/close_window.py" "\$wid"
 for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 \$pid 2>/dev/null; then echo "the program did not end when its window was closed"; kill \$pid; exit 1; fi
