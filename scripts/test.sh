@@ -9,10 +9,11 @@ jobs=$(nproc)
 for variant in build build-asan; do
   extra=(-DTUTOR_WERROR=ON)
   [ $variant = build-asan ] && extra+=(-DTUTOR_SANITIZE=ON)
-  echo "== $variant"
+  echo "== $variant (${SECONDS} s)"
   cmake -S "$top" -B "$top/$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
   cmake --build "$top/$variant" -j "$jobs"
   (cd "$top/$variant" && ctest --output-on-failure -j "$jobs")
 done
-echo "== web"
+echo "== web (${SECONDS} s)"
 "$top/web/test.sh"
+echo "== done (${SECONDS} s)"
