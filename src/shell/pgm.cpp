@@ -80,33 +80,34 @@ void draw_main_menu() {
   SETCOLOR(13);
 }
 
-void dispatch(Chr key) {
+// Runs the chapter of a menu key; false for a key that enters none.
+bool dispatch(Chr key) {
   switch (key) {
     case '0':
     case 'O':
     case 'o':
       HELP();
-      break;
+      return true;
     case '1':
       lessons::chapter_mean();
-      break;
+      return true;
     case '2':
       lessons::chapter_number_line();
-      break;
+      return true;
     case '3':
       lessons::chapter_compare();
-      break;
+      return true;
     case '4':
       lessons::chapter_multiply();
-      break;
+      return true;
     case '8':
       lessons::chapter_division();
-      break;
+      return true;
     case '9':
       PART9();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
@@ -135,7 +136,10 @@ void PGM() {
     CH = READKEY();
     stop_melody();
     if (CH == 27) break;
-    dispatch(CH);
-    CH = '1';  // keys typed ahead during a chapter never end the program
+    // Keys typed ahead during a chapter never end the program: CH no longer holds the
+    // chapter's last key, and the keys still waiting in the keyboard when it returns (a
+    // second Esc pressed quickly at its last prompt) are dropped before the menu reads.
+    if (dispatch(CH)) plat::kbd_discard();
+    CH = '1';
   }
 }
