@@ -72,7 +72,7 @@ cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
-cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/tutor.css" "$site/"
+cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/audio-worklet.js" "$top/web/tutor.css" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
 # The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
 mkdir -p "$site/licences"

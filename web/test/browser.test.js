@@ -137,7 +137,7 @@ describe('the page', () => {
       const before = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
       await page.waitForTimeout(1500);
       const later = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
-      assert.match(later.audio, /^script-processor/);
+      assert.match(later.audio, /^audio-worklet 44100 Hz, shared ring buffer/);
       assert.ok(later.pulled - before.pulled >= 44100, `${later.pulled - before.pulled} frames`);
       assert.equal(later.underruns, before.underruns);
       assert.deepEqual(page.errors, []);

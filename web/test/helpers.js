@@ -24,8 +24,10 @@ const types = {
   '.data': 'application/octet-stream',
 };
 
-// A static file server on a free loopback port; it counts what it sends.
-async function serve() {
+// A static file server on a free loopback port; it counts what it sends. The page is
+// cross-origin isolated (the sound output's ring buffer is shared memory) unless
+// isolated is false.
+async function serve({ isolated = true } = {}) {
   const sent = new Map();
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -37,7 +39,12 @@ async function serve() {
     }
     const body = fs.readFileSync(file);
     sent.set(path.basename(file), body.length);
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    if (isolated) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    res.writeHead(200, headers);
     res.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
