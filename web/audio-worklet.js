@@ -92,7 +92,7 @@ class TutorOutput extends AudioWorkletProcessor {
       this.sinceStatus += out.length;
       if (this.sinceStatus >= kStatusFrames || missing >= 1) {
         this.sinceStatus = 0;
-        this.port.postMessage({ type: 'status', counts: Array.from(h) });
+        this.port.postMessage({ type: 'status', counts: Array.from(h), frame: currentFrame + out.length });
       }
     } else {
       Atomics.store(h, kRead, read);

@@ -43,6 +43,8 @@
     audio: 'none',      // 'none', or the output's kind once it is open
     sound: 'none',      // 'playing' once the output runs, 'silent' when it did not start
     programAt: 0,       // when the program (and its clock) started
+    longestRun: 0,      // the longest the program ran without waiting (ms), and when
+    longestRunAt: 0,
     // underruns (quanta the output could not fill) and pulled (frames it played) are read
     // from the output, below.
     peak: 0,            // the loudest sample the program has sent so far
@@ -88,6 +90,7 @@
       head: shared ? new Int32Array(new SharedArrayBuffer(5 * 4)) : new Int32Array(5),
       ring: shared ? new Int16Array(new SharedArrayBuffer(kRingFrames * 2)) : null,
       written: 0,        // frames handed to the output
+      statusFrame: 0,    // the output's frame when it sent the counts last had (port)
       starvedTaken: 0,   // of the output's starved frames, those the program has caught up on
       lastPulled: -1,
       lastPullAt: 0,
@@ -122,6 +125,7 @@
   function fromOutput(a, m) {
     if (m.type === 'status') {
       a.head.set(m.counts);
+      a.statusFrame = m.frame;
     } else if (m.type === 'rec') {
       if (state.recorded) state.recorded.push(m.pcm);
     } else if (m.type === 'stopped') {
@@ -130,21 +134,37 @@
   }
 
   // Resolves once the output plays steadily, or with false after timeoutMs (it may still
-  // start later). Some outputs play a few quanta at once and then stand still for a second
-  // or more while the device comes up: the output counts as started when it has played at
-  // half the real rate or more over the last 100 ms.
+  // start later). Outputs come up in their own ways: some play a few quanta at once and then
+  // stand still for a second while the device opens, some fill a large buffer in one burst
+  // after a pause. The output counts as started when, in each of the last three stretches of
+  // 100 ms, it has played between 0.75 and 1.33 times real time. Should it play, but never
+  // that evenly, before the time is up, the program starts with it all the same.
   function outputStarted(a, timeoutMs) {
     const began = performance.now();
     let late = false;
     return a.loaded.then(() => new Promise((resolve) => {
-      const seen = [];
+      const seen = [];  // {now, pulled} every 10 ms
+      const rateOver = (from, to) => (to.pulled - from.pulled) / (a.ctx.sampleRate / 1000) /
+        (to.now - from.now);
+      const steady = () => {
+        const last = seen[seen.length - 1];
+        const marks = [last];
+        for (let i = seen.length - 1; i >= 0 && marks.length < 4; --i)
+          if (marks[marks.length - 1].now - seen[i].now >= 100) marks.push(seen[i]);
+        if (marks.length < 4) return false;
+        for (let i = 1; i < 4; ++i) {
+          const r = rateOver(marks[i], marks[i - 1]);
+          if (r < 0.75 || r > 1.33) return false;
+        }
+        return true;
+      };
       const check = () => {
         const now = performance.now();
-        const pulled = counts(a)[kPulled];
-        seen.push({now, pulled});
-        while (seen.length > 1 && now - seen[1].now >= 100) seen.shift();
-        const rate = (pulled - seen[0].pulled) / (a.ctx.sampleRate / 1000) / (now - seen[0].now);
-        if (now - seen[0].now >= 100 && rate >= 0.5) {
+        seen.push({now, pulled: counts(a)[kPulled]});
+        while (seen.length > 2 && now - seen[1].now >= 500) seen.shift();
+        const playing = steady() ||
+          (now - began >= timeoutMs && rateOver(seen[0], seen[seen.length - 1]) > 0.25);
+        if (playing) {
           a.running = true;
           if (late) {
             // It came after all: the program's sound plays from here on.
@@ -198,10 +218,16 @@
     return audio.running && now - audio.lastPullAt < 500;
   }
 
+  // Through the port the output's counts arrive late, the later the busier the page: what
+  // it has played since it sent them follows from the context's clock, and the queue is
+  // told kPortMargin frames shorter than that, so that the program renders further ahead.
+  const kPortMargin = 2048;
   function audioQueued() {
     const a = audio;
-    const read = a.shared ? Atomics.load(a.head, kRead) : a.head[kRead];
-    return Math.max(0, (a.written - read) | 0);
+    if (a.shared) return Math.max(0, (a.written - Atomics.load(a.head, kRead)) | 0);
+    const since = Math.max(0, a.ctx.currentTime * a.ctx.sampleRate - a.statusFrame);
+    const read = a.head[kRead] + Math.floor(since * kMixRate / a.ctx.sampleRate);
+    return Math.max(0, ((a.written - read) | 0) - kPortMargin);
   }
 
   function audioPush(pcm) {
@@ -383,6 +409,7 @@
   }
 
   let hostOpened = false;
+  let resumedAt = 0;  // when the program last went on after a wait
 
   window.Module = {
     canvas,
@@ -424,6 +451,11 @@
       // Resolves after ms, or as soon as a key comes. A key wait awaits it without polling:
       // ms is then only how long the sound output can go without new samples.
       wait(ms, forKey) {
+        const now = performance.now();
+        if (resumedAt && now - resumedAt > state.longestRun) {
+          state.longestRun = now - resumedAt;
+          state.longestRunAt = resumedAt;
+        }
         if (forKey) {
           state.waitingForKey = true;
           if (!state.menuAt) state.menuAt = performance.now();
@@ -433,6 +465,7 @@
             clearTimeout(timer);
             wake = null;
             state.waitingForKey = false;
+            resumedAt = performance.now();
             resolve();
           };
           const timer = setTimeout(done, ms);
