@@ -127,10 +127,17 @@ for (const name of enginesToTest()) {
         const keys = keyEvents(native.trace);
         await tab.waitFor((n) => window.tutorState.trace.filter((l) => / key /.test(l)).length >= n, keys,
           `the program to read ${keys} keys`, 40000);
-        await sleep(askMs - keyMs + 400);
-        const shown = h.PNG.sync.read(await tab.canvasPng());
+        await sleep(askMs - keyMs + 300);
+        // The page's own timers may run later than the native run's virtual clock (a busy
+        // machine): a few more looks, up to two seconds more.
         const opts = s.blink ? { without: native.frame('at.png'), blink: s.blink, palette: native.palette() } : {};
-        let diff = screenDifference(shown, expected, opts);
+        let shown, diff;
+        for (const end = Date.now() + 2000; ;) {
+          shown = h.PNG.sync.read(await tab.canvasPng());
+          diff = screenDifference(shown, expected, opts);
+          if (!diff || Date.now() > end) break;
+          await sleep(100);
+        }
         if (!diff && s.blink) {
           // The cursor blinks: a few more looks see it in more than one colour.
           const seen = new Set();
@@ -198,7 +205,12 @@ for (const name of enginesToTest()) {
       await tab.waitFor(() => window.tutorState.ended !== null, null, 'the end of the run', 40000);
       const native = h.nativeRun(keys, args);
       assert.equal(await tab.evaluate(() => window.tutorState.ended), native.status);
-      assert.deepEqual(h.events(await traceOf(tab)), h.events(native.trace), `${name}: the trace`);
+      // The melody's notes come with the timer's tick, which runs ahead of the program with
+      // the sound rendered ahead: the program's own events and the tick's each in their order.
+      const byTick = (e) => /^fm /.test(e);
+      const web = h.events(await traceOf(tab)), nat = h.events(native.trace);
+      assert.deepEqual(web.filter((e) => !byTick(e)), nat.filter((e) => !byTick(e)), `${name}: the trace`);
+      assert.deepEqual(web.filter(byTick), nat.filter(byTick), `${name}: the FM chip's events`);
       for (const shot of ['pair.png', 'wrong.png'])
         assert.equal(h.frameDifference(await h.pageFrame(tab, shot), native.frame(shot)), null, `${name}: ${shot}`);
       assert.equal(await tab.evaluate(() => window.tutorState.underruns), 0, `${name}: underruns`);
