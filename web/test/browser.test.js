@@ -145,8 +145,10 @@ describe('the page', () => {
       const status = await h.waitForEnd(page);
       const native = h.nativeRun(c.keys, c.args);
       assert.equal(status, native.status);
-      assert.deepEqual(h.events(await page.evaluate(() => window.tutorState.trace)),
-        h.events(native.trace));
+      const web = h.programAndTick(await page.evaluate(() => window.tutorState.trace));
+      const nat = h.programAndTick(native.trace);
+      assert.deepEqual(web.program, nat.program);
+      assert.deepEqual(web.fm, nat.fm, "the FM chip's events");
       const digests = await h.pageShotDigests(page);
       // The shots the native run took (one after the last key is never reached).
       const names = fs.readdirSync(native.dir).filter((f) => f.endsWith('.png') && f !== 'end.png');

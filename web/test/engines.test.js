@@ -197,7 +197,8 @@ for (const name of enginesToTest()) {
     }
 
     test(`${name}: a spoken word: frames, events and sound equal the native run's`, async () => {
-      const keys = 'Enter 1 3 shot:pair.png > wait:1500 shot:wrong.png Esc Esc';
+      // The word is heard out before Esc leaves, with time to spare for a slow page.
+      const keys = 'Enter 1 3 shot:pair.png > wait:2500 shot:wrong.png Esc Esc';
       const args = ['--seed', '408710021'];
       const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys, args: args.join(' ') });
       const tab = await openTab(engine, server.url + '?' + q);
@@ -205,12 +206,9 @@ for (const name of enginesToTest()) {
       await tab.waitFor(() => window.tutorState.ended !== null, null, 'the end of the run', 40000);
       const native = h.nativeRun(keys, args);
       assert.equal(await tab.evaluate(() => window.tutorState.ended), native.status);
-      // The melody's notes come with the timer's tick, which runs ahead of the program with
-      // the sound rendered ahead: the program's own events and the tick's each in their order.
-      const byTick = (e) => /^fm /.test(e);
-      const web = h.events(await traceOf(tab)), nat = h.events(native.trace);
-      assert.deepEqual(web.filter((e) => !byTick(e)), nat.filter((e) => !byTick(e)), `${name}: the trace`);
-      assert.deepEqual(web.filter(byTick), nat.filter(byTick), `${name}: the FM chip's events`);
+      const web = h.programAndTick(await traceOf(tab)), nat = h.programAndTick(native.trace);
+      assert.deepEqual(web.program, nat.program, `${name}: the trace`);
+      assert.deepEqual(web.fm, nat.fm, `${name}: the FM chip's events`);
       for (const shot of ['pair.png', 'wrong.png'])
         assert.equal(h.frameDifference(await h.pageFrame(tab, shot), native.frame(shot)), null, `${name}: ${shot}`);
       assert.equal(await tab.evaluate(() => window.tutorState.underruns), 0, `${name}: underruns`);

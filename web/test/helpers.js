@@ -281,8 +281,18 @@ function events(trace) {
     .filter((l) => l.trim() && !l.startsWith('shot '));
 }
 
+// A trace's events in two lists, each in its order: the program's own and those of the FM
+// chip. The melody's notes come with the timer's tick, which in the page runs as far ahead
+// of the program as the sound is rendered ahead (up to 0.1 s), so the two lists may
+// interleave differently than in the native run.
+function programAndTick(trace) {
+  const all = events(trace);
+  const tick = (e) => /^fm /.test(e);
+  return { program: all.filter((e) => !tick(e)), fm: all.filter(tick) };
+}
+
 module.exports = {
   top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
-  pageSound, findSamples, soundsToHear, missingSound, pngPalette, PNG,
+  pageSound, findSamples, soundsToHear, missingSound, pngPalette, programAndTick, PNG,
 };
