@@ -46,7 +46,8 @@ const screens = [
   { name: 'the line editor with its blinking cursor (the mean\'s answer)',
     keys: 'Enter 2 1 Enter Enter wait:10 4 + 8 6 + 1 8 = / 3 = Esc', frame: 'steady', blink: [9, 10, 11, 12, 13] },
   { name: 'the long-division practice marker', keys: 'Enter 2 8 5 2 Right', frame: 'steady' },
-  { name: 'the quick game, its second exercise', keys: 'Enter 2 9 1 Enter 5 1 Enter wait:1 7', frame: 'first ask' },
+  { name: 'the quick game, its second exercise', keys: 'Enter 2 9 1 Enter 5 1 Enter wait:200 7',
+    frame: 'first ask' },
   { name: 'a blocking key wait (the main menu), the keys typed on the page', typed: ['Enter', '2'],
     keys: 'Enter 2', frame: 'first ask' },
 ];
