@@ -192,8 +192,8 @@
       soundNote.setAttribute('role', 'status');
       soundNote.lang = 'en';
       soundNote.dir = 'ltr';
-      soundNote.style.margin = '0 1em';
-      soundNote.style.display = 'inline-block';
+      Object.assign(soundNote.style, {margin: '0 1em', fontSize: '12px', color: '#f88',
+        whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', minWidth: '0'});
       fullscreenButton.parentNode.appendChild(soundNote);
     }
     soundNote.textContent = text;
@@ -384,8 +384,8 @@
     canvas.focus();
     if (audio && !(await outputStarted(audio, kStartTimeoutMs))) {
       state.sound = 'silent';
-      showSoundNote('No sound: the browser\'s sound output did not start' +
-        (audio.failed ? ' (' + audio.failed + ')' : '') + '. The tutor goes on without it.');
+      showSoundNote('No sound: the sound output did not start' +
+        (audio.failed ? ' (' + audio.failed + ')' : '') + '; the tutor goes on without it.');
     } else {
       state.sound = audio ? 'playing' : 'silent';
       if (!audio) showSoundNote('No sound: this browser has no Web Audio.');
