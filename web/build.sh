@@ -73,7 +73,7 @@ cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
-cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/tutor.css" "$site/"
+cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/audio-worklet.js" "$top/web/tutor.css" "$site/"
 cp "$top/web/touch-keys.js" "$top/web/manifest.webmanifest" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
 mkdir -p "$site/icons"
