@@ -19,10 +19,10 @@ int main() {
   auto host = plat::make_headless_host(o);
   plat::mixer::reset();
   plat::set_host(host.get());
-  SOUND_KIT_INIT();
+  sound::kit_init();
   INIT_MUSIC();
   MANGIN3();
-  if (!FM_PRESENT) {
+  if (!sound::music_state().FM_PRESENT) {
     std::puts("no FM synthesiser");
     return 1;
   }

@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tutor needs to build (and, with "test", to run its
-# tests), when they are missing. As root it runs apt-get itself, otherwise through sudo.
+# tests; with "ci", also those of the browser tests, which web/test.sh and web/build.sh
+# would otherwise install one by one), when they are missing. As root it runs apt-get
+# itself, otherwise through sudo. APT_UPDATED=1 skips the apt-get update before installing.
 set -eu
 build_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libadplug-dev)
-test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev file)
+test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
+           file valgrind clang-format git python3-clang-14)
 pkgs=("${build_pkgs[@]}")
-[ "${1:-}" = test ] && pkgs+=("${test_pkgs[@]}")
+case "${1:-}" in
+  test | ci) pkgs+=("${test_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ "${1:-}" = ci ]; then
+  # The browser tests' tools, looked for as the web scripts look for them (a node.js from
+  # elsewhere brings its own npm).
+  for c in chromium:chromium node:nodejs npm:npm emcmake:emscripten xz:xz-utils; do
+    command -v "${c%%:*}" >/dev/null || missing+=("${c#*:}")
+  done
+  [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing the missing Debian packages: ${missing[*]}"
@@ -19,5 +32,5 @@ if [ "$(id -u)" != 0 ]; then
   command -v sudo >/dev/null || { echo "Please install as root: apt-get install ${missing[*]}"; exit 1; }
   sudo=sudo
 fi
-$sudo apt-get update -q
+[ "${APT_UPDATED:-0}" = 1 ] || $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

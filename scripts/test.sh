@@ -7,12 +7,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" test
 jobs=$(nproc)
 for variant in build build-asan; do
-  extra=()
-  [ $variant = build-asan ] && extra=(-DTUTOR_SANITIZE=ON)
-  echo "== $variant"
+  extra=(-DTUTOR_WERROR=ON)
+  [ $variant = build-asan ] && extra+=(-DTUTOR_SANITIZE=ON)
+  echo "== $variant (${SECONDS} s)"
   cmake -S "$top" -B "$top/$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
   cmake --build "$top/$variant" -j "$jobs"
   (cd "$top/$variant" && ctest --output-on-failure -j "$jobs")
 done
-echo "== web"
+echo "== web (${SECONDS} s)"
 "$top/web/test.sh"
+echo "== done (${SECONDS} s)"

@@ -45,13 +45,13 @@ int wall() {
   for (int n = 1; n <= kCount; ++n) {
     const int x = kLeft + (n - 1) % kColumns * kStepX;
     const int y = kTop + (n - 1) / kColumns * kStepY;
-    NMPC = static_cast<std::int16_t>(n);
+    shell::state().NMPC = static_cast<std::int16_t>(n);
     RDPIC();
-    if (!std::filesystem::is_regular_file(plat::data_path(FLNM.bytes()))) {
-      std::fprintf(stderr, "picture_wall: %s is missing\n", FLNM.bytes().c_str());
+    if (!std::filesystem::is_regular_file(plat::data_path(shell::state().FLNM.bytes()))) {
+      std::fprintf(stderr, "picture_wall: %s is missing\n", shell::state().FLNM.bytes().c_str());
       ++bad;
     }
-    PUTIMAGE(x, y, VSRB, COPYPUT);
+    PUTIMAGE(x, y, shell::state().VSRB, COPYPUT);
     SETCOLOR(LIGHTGRAY);
     OUTTEXTXY(x + 24, y + 70, CST(n));
     if (const int f = frame_faults(x, y)) {

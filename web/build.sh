@@ -7,6 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 missing=()
 command -v emcmake >/dev/null || missing+=(emscripten cmake ninja-build)
 command -v xz >/dev/null || missing+=(xz-utils)
+command -v brotli >/dev/null || missing+=(brotli)
 [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -72,11 +73,36 @@ cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
-cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/tutor.css" "$site/"
+cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/audio-worklet.js" "$top/web/tutor.css" "$site/"
+cp "$top/web/touch-keys.js" "$top/web/manifest.webmanifest" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
+mkdir -p "$site/icons"
+cp "$top"/assets/icons/{48x48,64x64,128x128,256x256}.png "$site/icons/"
 # The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
 mkdir -p "$site/licences"
 cp "$top/packaging/copyright" "$site/licences/copyright.txt"
 cp "$adplug/COPYING" "$site/licences/LGPL-2.1.txt"
 cp "$adplug/nukedopl.c" "$adplug/nukedopl.h" "$adplug/SOURCE" "$site/licences/"
+
+# The service worker keeps every file of the page for starting offline: their list, and a
+# version that changes with any of them (a new build replaces the old copy).
+rm -f "$site"/sw.js "$site"/*.gz "$site"/*.br "$site"/*/*.gz "$site"/*/*.br
+files=$(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+version=$(cd "$site" && sha256sum $files | sha256sum | cut -c1-16)
+list="'./'"
+for f in $files; do list="$list, '$f'"; done
+sed -e "s|^const kVersion = .*|const kVersion = '$version';|" \
+  -e "/^const kFiles = /,/];\$/c\\
+const kFiles = [$list];" "$top/web/sw.js" >"$site/sw.js"
+
+# Compressed copies beside the files that shrink by a tenth or more, for web/serve.py to
+# send to browsers that take them (pictures in PNG are compressed already).
+for f in $(cd "$site" && find . -type f ! -name '*.png' | sed 's|^\./||'); do
+  gzip -9 -n -c "$site/$f" >"$site/$f.gz"
+  brotli -q 11 -c "$site/$f" >"$site/$f.br"
+  size=$(stat -c %s "$site/$f")
+  for c in gz br; do
+    [ $(($(stat -c %s "$site/$f.$c") * 10)) -le $((size * 9)) ] || rm "$site/$f.$c"
+  done
+done
 echo "The page is in $site"

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The browser tests: builds the native tutor (the reference) and the web page, installs
-# Debian's chromium and the npm packages of web/package.json when missing, and runs the
-# page in headless chromium against native headless runs.
+# The browser tests: builds the native tutor (the reference) and the web page, installs the
+# Debian packages they need when missing (chromium, firefox-esr, webkit2gtk-driver with its
+# MiniBrowser, Xvfb for it) and the npm packages of web/package.json, and runs the page in
+# headless chromium (every check), and the same page checks in firefox-esr and WebKitGTK,
+# against native headless runs. TUTOR_ENGINES="chromium firefox webkit" chooses the engines
+# of web/test/engines.test.js.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 sudo=""
 [ "$(id -u)" != 0 ] && sudo=sudo
 missing=()
 command -v chromium >/dev/null || missing+=(chromium)
+command -v firefox-esr >/dev/null || missing+=(firefox-esr)
+command -v WebKitWebDriver >/dev/null || missing+=(webkit2gtk-driver)
+command -v Xvfb >/dev/null || missing+=(xvfb)
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -23,4 +29,6 @@ cmake --build "$top/build" --target tutor
 
 cd "$top/web"
 npm ci --no-audit --no-fund --prefer-offline
-node --test test/browser.test.js
+# Every test file of web/test/, one at a time: the sound checks count underruns, which a
+# browser starved of CPU by another file's browsers would add.
+node --test --test-concurrency=1 test/*.test.js

@@ -2,11 +2,14 @@
 // a pocket calculator without precedence, and the help panel beside it.
 #include "calculator/calculator.h"
 
+#include <span>
+
 #include "data/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "shell/shell.h"
 
+namespace calculator {
 namespace {
 
 // The maker's mark: the gap between its shapes. With the unit of 10 the mark ends at
@@ -41,21 +44,31 @@ bool has_char(const Str& s, Chr c) {
   return false;
 }
 
+// The keys' labels: a text and the row it is drawn on, below the body's top.
+struct Label {
+  int row;
+  Str text;
+};
+
+constexpr Label kDigitLabels[] = {{48, "7 8 9"_t}, {80, "4 5 6"_t}, {112, "1 2 3"_t}, {144, "0"_t}};
+
+constexpr Label kOperatorLabels[] = {{48, "       /"_t},
+                                     {80, "       *"_t},
+                                     {112, "       -"_t},
+                                     {144, "    =  + c"_t},
+                                     {176, "        ESC"_t}};
+
+void draw_labels(int X, int Y, int colour, std::span<const Label> labels) {
+  SETCOLOR(colour);
+  for (const Label& l : labels) OUTTEXTXY(X + 10, Y + l.row, l.text);
+}
+
 void digit_labels(int X, int Y) {
-  SETCOLOR(12);
-  OUTTEXTXY(X + 10, Y + 48, "7 8 9"_t);
-  OUTTEXTXY(X + 10, Y + 80, "4 5 6"_t);
-  OUTTEXTXY(X + 10, Y + 112, "1 2 3"_t);
-  OUTTEXTXY(X + 10, Y + 144, "0"_t);
+  draw_labels(X, Y, 12, kDigitLabels);
 }
 
 void operator_labels(int X, int Y) {
-  SETCOLOR(1);
-  OUTTEXTXY(X + 10, Y + 48, "       /"_t);
-  OUTTEXTXY(X + 10, Y + 80, "       *"_t);
-  OUTTEXTXY(X + 10, Y + 112, "       -"_t);
-  OUTTEXTXY(X + 10, Y + 144, "    =  + c"_t);
-  OUTTEXTXY(X + 10, Y + 176, "        ESC"_t);
+  draw_labels(X, Y, 1, kOperatorLabels);
 }
 
 // The key lights up white, clicks, and its labels come back.
@@ -94,7 +107,7 @@ void show_value(int X, int Y, std::int32_t acc, bool step_start) {
   }
   SETCOLOR(0);
   RECTANGLE(X + 4, Y + 4, X + 168, Y + 24);
-  OUTTEXTXY(X + 16, Y + 6, calc_text(acc));
+  OUTTEXTXY(X + 16, Y + 6, display_text(acc));
 }
 
 void draw_calculator(int X, int Y) {
@@ -139,7 +152,7 @@ void draw_calculator(int X, int Y) {
 
 }  // namespace
 
-std::int32_t calc_apply(Chr op, std::int32_t acc, std::int32_t operand) {
+std::int32_t apply(Chr op, std::int32_t acc, std::int32_t operand) {
   // Worked in unsigned 32 bits, where overflow wraps round instead of being undefined.
   const auto a = static_cast<std::uint32_t>(acc);
   const auto b = static_cast<std::uint32_t>(operand);
@@ -159,11 +172,13 @@ std::int32_t calc_apply(Chr op, std::int32_t acc, std::int32_t operand) {
   }
 }
 
-Str calc_text(std::int32_t acc) {
+Str display_text(std::int32_t acc) {
   const Str s = CST(acc);
   if (s.size() >= 10) return "888888888"_t;
   return s;
 }
+
+}  // namespace calculator
 
 void DRAW(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   LINE(x1, y1, x2, y2);
@@ -177,7 +192,7 @@ void WIND1() {
 }
 
 void KVOL(std::int16_t x, std::int16_t y, std::int16_t u) {
-  const int g = kMarkGap;
+  const int g = calculator::kMarkGap;
   // A triangle standing on its base.
   SETCOLOR(10);
   LINE(x + 2 * u, y + u, x + u, y + 3 * u);
@@ -228,11 +243,12 @@ void MHSVHLP() {
 }
 
 void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
-  std::int32_t acc = 0;      // the running value
-  std::int32_t steps = 0;    // steps since the start or the last clear
-  std::int32_t operand = 0;  // the number typed in this step
-  std::int32_t cell = 1;     // the display cell of the next digit; 1: none typed yet
-  Chr pending = ' ';         // the operator of the previous step
+  using namespace calculator;  // the calculator's drawing and arithmetic
+  std::int32_t acc = 0;        // the running value
+  std::int32_t steps = 0;      // steps since the start or the last clear
+  std::int32_t operand = 0;    // the number typed in this step
+  std::int32_t cell = 1;       // the display cell of the next digit; 1: none typed yet
+  Chr pending = ' ';           // the operator of the previous step
   const Str allowed = ops;
   int code = 0;
 
@@ -276,7 +292,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
 
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
     SETCOLOR(12);
-    operand = VAL(STRALL, code);  // an empty entry gives 0
+    operand = shell::parse_integer(STRALL, code);  // an empty entry gives 0
     if (steps == 0) acc = operand;
     ++steps;
 
@@ -286,7 +302,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
       BAR(X + 170, Y + 3, X + 194, Y + 23);
       SETCOLOR(1);
       OUTTEXTXY(X + 176, Y + 7, Str::of(CHK));
-      acc = calc_apply(pending, acc, operand);
+      acc = apply(pending, acc, operand);
       if (key == 'c') {
         acc = 0;
         operand = 0;
@@ -304,7 +320,6 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
     SETFILLSTYLE(SOLIDFILL, 9);
     BAR(X - 33, Y - 40, X + 300, Y + 201);
     BAR(0, 261, GETMAXX(), GETMAXY() - 40);
-    SETFILLSTYLE(SOLIDFILL, 0);
-    BAR(0, GETMAXY() - 40, GETMAXX(), GETMAXY());
+    shell::clear_prompt_strip();
   }
 }

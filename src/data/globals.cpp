@@ -3,12 +3,16 @@
 Chr CH = 0;
 Chr CHR = 0;
 Chr CHK = 0;
+Chr CH1 = 0;
 Str STRALL;
+Str S;
 
 std::int16_t J1 = 0, J2 = 0, J3 = 0, J4 = 0, J5 = 0;
+std::int16_t J33 = 0;
 std::int16_t K = 0;
 std::uint16_t I = 0;
 std::int16_t J = 0;
+std::int16_t K1 = 0;
 std::int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
 std::int16_t RX = 0, RY = 0;
 
@@ -18,14 +22,3 @@ Str STDATE;
 Str TNAME;
 std::int16_t SWTR = 0;
 std::int16_t SWT = 0;
-
-std::uint16_t CZ1 = 0;
-std::uint16_t CZ2 = 0;
-std::uint16_t HZ = 0, MZ = 0, SZ = 0, SZ1 = 0;
-std::uint16_t DY = 0, DM = 0, DD = 0, DW = 0;
-std::int16_t GD = 0, GM = 0;
-Chr CH1 = 0;
-
-// Shared by the help pages, the quick game and the column procedures.
-std::int16_t K1 = 0;
-Str S;

@@ -5,6 +5,7 @@
 #include "platform/crt.h"
 #include "platform/graph.h"
 
+namespace input {
 namespace {
 
 CHARSET range_set(int first, int last) {
@@ -69,10 +70,11 @@ struct Field {
 };
 
 }  // namespace
+}  // namespace input
 
-const CHARSET HEB = range_set(0x80, 0x9A);
-const CHARSET ENG = range_set('A', 'z');
-const CHARSET NUM = range_set('1', '9');
+const CHARSET HEB = input::range_set(0x80, 0x9A);
+const CHARSET ENG = input::range_set('A', 'z');
+const CHARSET NUM = input::range_set('1', '9');
 CHARSET TERM;
 namespace UKLTV {
 Str STRALL;
@@ -84,7 +86,7 @@ void INPUTSTRE(Str& TXT, int LEN, int COL, int ROW, CHARSET TSET, Chr& KEY) {
   SETCOLOR(LIGHTRED);
   OUTTEXTXY(COL * 16, (ROW - 1) * 16, TXT);
 
-  Field f{TXT, LEN, COL, ROW};
+  input::Field f{TXT, LEN, COL, ROW};
   bool typed = false;
   bool done = false;
 
@@ -103,14 +105,14 @@ void INPUTSTRE(Str& TXT, int LEN, int COL, int ROW, CHARSET TSET, Chr& KEY) {
     f.cursor(BLACK);
     SETCOLOR(LIGHTMAGENTA);
 
-    if (is_operator(ch)) {
+    if (input::is_operator(ch)) {
       if (KEY == 'M') {
         done = true;
         KEY = ch;
       } else if (f.p < LEN + 1) {
         f.insert(ch);  // shown, but it does not let Enter end the input
       }
-    } else if (is_printable(ch)) {
+    } else if (input::is_printable(ch)) {
       if (f.p < LEN + 1) {
         typed = true;
         f.insert(ch);

@@ -1,5 +1,10 @@
 // Comparing expressions: two products or two quotients side by side, and the pupil presses
 // the sign that belongs between them.
+//
+// Its own variables are its State, declared in lessons/compare.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
+#include "lessons/compare.h"
+
 #include "data/globals.h"
 #include "lessons/lessons.h"
 #include "platform/crt.h"
@@ -7,28 +12,28 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
+namespace lessons::compare {
+
 namespace {
 
-std::int16_t K1, K2, K3, K4;  // the four factors, each 3 .. 6
-std::int16_t K5;              // the form: 1 products, 2 quotients
-std::int16_t K6, K7;          // the values of the left and the right expression
-std::int16_t KV;              // layout factor
-std::int16_t I1;              // difficulty factor: the factors are random(4 I1) + 3 I1
+State own;
 
-std::int16_t FACTOR() {
-  return static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(4 * I1)) + 3 * I1);
+// One factor: random(4 I1) + 3 I1.
+std::int16_t factor() {
+  return static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(4 * own.I1)) + 3 * own.I1);
 }
 
 // "a b" with an "x" drawn into the blank, 1 pixel to the left and 2 pixels up.
-void PRODUCT(int x, std::int16_t a, std::int16_t b) {
+void draw_product(int x, std::int16_t a, std::int16_t b) {
   const Str sa = CST(a), sb = CST(b);
   OUTTEXTXY(x, 200, sa + " "_t + sb);
   OUTTEXTXY(x - 1, 198, Str::fill(sa.size(), ' ') + "x"_t + Str::fill(sb.size(), ' '));
 }
 
-void COMPARE_EXERCISE() {
+// One exercise: two expressions, the pupil's sign, its judgement and the right sign.
+void exercise() {
   CLEARDEVICE();
-  KV = 2;
+  own.KV = 2;
   SETFILLSTYLE(SOLIDFILL, 4);
   BAR(0, 5, 639, 80);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
@@ -46,46 +51,46 @@ void COMPARE_EXERCISE() {
   SETFILLSTYLE(SOLIDFILL, 3);
   BAR(0, 185, 639, 360);
 
-  K1 = FACTOR();
-  K2 = FACTOR();
-  K3 = FACTOR();
-  K4 = FACTOR();
+  K1 = factor();
+  own.K2 = factor();
+  own.K3 = factor();
+  own.K4 = factor();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 4);
   SETFILLSTYLE(SOLIDFILL, 14);
   BAR(150, 190, 260, 232);
   BAR(430, 190, 540, 232);
   SETCOLOR(0);
-  K5 = static_cast<std::int16_t>(RANDOM(2) + 1);
-  if (K5 == 1) {
-    PRODUCT(160, K1, K2);
-    K6 = static_cast<std::int16_t>(K1 * K2);
-    PRODUCT(440, K3, K4);
-    K7 = static_cast<std::int16_t>(K3 * K4);
+  own.K5 = static_cast<std::int16_t>(RANDOM(2) + 1);
+  if (own.K5 == 1) {
+    draw_product(160, K1, own.K2);
+    own.K6 = static_cast<std::int16_t>(K1 * own.K2);
+    draw_product(440, own.K3, own.K4);
+    own.K7 = static_cast<std::int16_t>(own.K3 * own.K4);
   } else {
     // Every division is exact: the dividend is a product of the divisor.
     BAR(120, 190, 260, 232);
     BAR(430, 190, 570, 232);
-    OUTTEXTXY(130, 200, CST(K1 * K2) + "÷"_t + CST(K2));
-    K6 = K1;
-    OUTTEXTXY(440, 200, CST(K3 * K4) + "÷"_t + CST(K4));
-    K7 = K3;
+    OUTTEXTXY(130, 200, CST(K1 * own.K2) + "÷"_t + CST(own.K2));
+    own.K6 = K1;
+    OUTTEXTXY(440, 200, CST(own.K3 * own.K4) + "÷"_t + CST(own.K4));
+    own.K7 = own.K3;
   }
-  if (K6 > K7) CH1 = '>';
-  if (K6 < K7) CH1 = '<';
-  if (K6 == K7) CH1 = '=';
+  if (own.K6 > own.K7) CH1 = '>';
+  if (own.K6 < own.K7) CH1 = '<';
+  if (own.K6 == own.K7) CH1 = '=';
 
   // "," and "." share their keys with "<" and ">"; any other key is wrong and drawn as typed.
   SWT = 1;
   CH = READKEY();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 4);
   if (CH == '>' || CH == '.') {
-    SWT = K6 > K7 ? 1 : 0;
+    SWT = own.K6 > own.K7 ? 1 : 0;
     CH = '>';
   } else if (CH == '<' || CH == ',') {
-    SWT = K6 < K7 ? 1 : 0;
+    SWT = own.K6 < own.K7 ? 1 : 0;
     CH = '<';
   } else if (CH == '=') {
-    SWT = K6 == K7 ? 1 : 0;
+    SWT = own.K6 == own.K7 ? 1 : 0;
   } else {
     SWT = 0;
   }
@@ -105,7 +110,7 @@ void COMPARE_EXERCISE() {
   }
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
   SETCOLOR(14);
-  OUTTEXTXY(250, 280, CST(K6) + " "_t + Str::of(CH1) + " "_t + CST(K7));
+  OUTTEXTXY(250, 280, CST(own.K6) + " "_t + Str::of(CH1) + " "_t + CST(own.K7));
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(14);
   OUTTEXTXY(300, 420, "האיציל-ESC  ךשמהל-ENTER שקה"_t);
@@ -115,10 +120,17 @@ void COMPARE_EXERCISE() {
 
 }  // namespace
 
-void CHAPTER_COMPARE() {
-  I1 = 1;
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::compare
+
+void lessons::chapter_compare() {
+  using namespace compare;
+  own.I1 = 1;
   CH = '1';
   SWT = 1;
-  while (CH != 27) COMPARE_EXERCISE();
+  while (CH != 27) exercise();
   CH = '1';
 }

@@ -4,6 +4,11 @@
 // quotient under the line, and the products and remainders step by step below the
 // dividend. The menus speak Hebrew; the explanations and the practice instructions speak
 // Portuguese.
+//
+// Its own variables are its State, declared in lessons/division.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
+#include "lessons/division.h"
+
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/lessons.h"
@@ -12,47 +17,18 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
-namespace division {
-
-Chr CH5;           // the key chosen at the level menu
-std::int16_t Q2;   // level: 25 for dividends up to 99, 249 for dividends up to 999
-Str S;             // the dividend's text
-std::int16_t AA1;  // the dividend's offset in 16-pixel cells
-std::int16_t K1;   // value of the partial number
-std::int16_t K2;   // the next dividend digit to bring down (from 1)
-std::int16_t K3;   // quotient digit of the step
-std::int16_t K4;   // number of the step, from 0
-std::int16_t K5;   // number of digits of the dividend
-std::int16_t K2O;  // x of the number being worked on
-Str S1;            // the step's product
-Str S2;            // the digits brought down in the step
-Str S3;            // the remainder the step began with
-
-// Practice.
-std::int16_t LK2;  // lowest place of the marker, and where it starts in the next step
-std::int16_t K7;   // place of the marker
-std::int16_t K6;   // the place chosen with Enter; the value of the last answer
-Str S4;            // the answer text of the line editor
-std::int16_t J77;  // the expected remainder digit
+namespace lessons::division {
 
 namespace {
 
-std::int16_t VALUE(const Str& s) {
-  int code = 0;
-  return static_cast<std::int16_t>(VAL(s, code));
-}
+State own;
 
-// A text drawn in the colours 1 to 15 in turn, ending white.
-void FLASH(int x, int y, const Str& s, int d) {
-  for (I = 1; I <= 15; ++I) {
-    SETCOLOR(I);
-    OUTTEXTXY(x, y, s);
-    if (d > 0) DELAYF(static_cast<std::int16_t>(d));
-  }
+std::int16_t value_of(const Str& s) {
+  return static_cast<std::int16_t>(shell::parse_integer(s));
 }
 
 // The prompt to go on: any key will do.
-void PAUSE() {
+void wait_for_key() {
   ENTR();
   BEEP();
   READKEY();
@@ -60,20 +36,21 @@ void PAUSE() {
 }
 
 // One line of an explanation, at the left edge; OUTTEXTXY1 for the lines with ã or õ.
-void LN(int y, const Str& s, bool wait) {
+void explain(int y, const Str& s, bool wait) {
   OUTTEXTXY(6, y, s);
   if (wait) DELAYF(50);
 }
-void LN1(int y, const Str& s, bool wait) {
+void explain_tilde(int y, const Str& s, bool wait) {
   OUTTEXTXY1(6, y, s);
   if (wait) DELAYF(50);
 }
 
-int MARKX(int place) {
-  return (AA1 + 1 + place) * 16 - 6;
+// The x of the marker "'" in front of the dividend's digit at place.
+int marker_x(int place) {
+  return (own.AA1 + 1 + place) * 16 - 6;
 }
 
-void LEVELMENU() {
+void draw_level_menu() {
   KOT1();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
   SETCOLOR(14);
@@ -90,88 +67,137 @@ void LEVELMENU() {
 }
 
 // Step 0 brings digits down: one when the first digit is at least the divisor, else two.
-void TABLEA() {
+void explain_first_step() {
   const Str d = CST(J2);
-  LN(280, "1  בלש   "_t, true);
-  LN(300, "Temos que \"baixar\" do número a ser "_t, true);
-  LN(320, "dividido seu 1º algarismo. Se êle for"_t, true);
-  LN(340, "menor do que o divisor "_t + d + ", temos que"_t, true);
-  LN(360, "\"baixar\" os dois primeiros algarismos."_t, true);
+  explain(280, "1  בלש   "_t, true);
+  explain(300, "Temos que \"baixar\" do número a ser "_t, true);
+  explain(320, "dividido seu 1º algarismo. Se êle for"_t, true);
+  explain(340, "menor do que o divisor "_t + d + ", temos que"_t, true);
+  explain(360, "\"baixar\" os dois primeiros algarismos."_t, true);
   if (STRALL.size() == 1) {
     OUTTEXTXY(2, 380, "Nesta conta, \"baixamos\" o "_t + STRALL + "."_t);
   } else {
-    LN(380, "Nesta conta, como "_t + STRALL.copy(1, 1) + " é menor do que "_t + d + ","_t, true);
-    LN(400, "\"baixamos\" "_t + STRALL + "."_t, true);
+    explain(380, "Nesta conta, como "_t + STRALL.copy(1, 1) + " é menor do que "_t + d + ","_t,
+            true);
+    explain(400, "\"baixamos\" "_t + STRALL + "."_t, true);
   }
 }
 
 // A later step brings one digit down beside the remainder.
-void TABLEB() {
-  LN(280, CST(2 * K4 + 1) + " :בלש   "_t, true);
-  LN(300, "\"Baixamos\" agora o "_t + S2 + " e juntamos"_t, true);
-  LN(320, "ao resto "_t + S3 + ". Vamos dividir o número"_t, true);
-  LN(340, "resultante "_t + STRALL + " pelo divisor "_t + CST(J2) + "."_t, true);
+void explain_later_step() {
+  explain(280, CST(2 * own.K4 + 1) + " :בלש   "_t, true);
+  explain(300, "\"Baixamos\" agora o "_t + own.S2 + " e juntamos"_t, true);
+  explain(320, "ao resto "_t + own.S3 + ". Vamos dividir o número"_t, true);
+  explain(340, "resultante "_t + STRALL + " pelo divisor "_t + CST(J2) + "."_t, true);
 }
 
 // The partial number is below the divisor: 0 into the quotient.
-void TABLEC1() {
+void explain_zero_digit() {
   const Str d = CST(J2);
-  LN(280, CST(2 * K4 + 2) + " בלש    "_t, true);
-  LN(300, "Como o número resultante "_t + STRALL + " é menor"_t, false);
-  LN(320, "do que "_t + d + ", colocamos 0 sob a linha."_t, false);
-  LN(340, "Como 0 x "_t + d + " = 0, "_t, false);
-  LN(360, "colocamos também 0 sob o "_t + STRALL + "."_t, false);
+  explain(280, CST(2 * own.K4 + 2) + " בלש    "_t, true);
+  explain(300, "Como o número resultante "_t + STRALL + " é menor"_t, false);
+  explain(320, "do que "_t + d + ", colocamos 0 sob a linha."_t, false);
+  explain(340, "Como 0 x "_t + d + " = 0, "_t, false);
+  explain(360, "colocamos também 0 sob o "_t + STRALL + "."_t, false);
 }
 
 // The partial number divides exactly.
-void TABLEC2() {
-  const Str d = CST(J2), v = CST(K1), c = CST(K3);
-  LN(280, CST(2 * K4 + 2) + " בלש   "_t, true);
-  LN(300, "Como "_t + v + " é divisível por "_t + d + ","_t, true);
-  LN(320, "fazemos "_t + v + " "_t + "÷"_t + " "_t + d + " = "_t + c + "."_t, true);
-  LN(340, "Colocamos o "_t + c + " sob a linha e "_t, true);
-  LN(360, "subtraímos "_t + STRALL + " - "_t + S1 + "."_t, true);
+void explain_exact_division() {
+  const Str d = CST(J2), v = CST(K1), c = CST(own.K3);
+  explain(280, CST(2 * own.K4 + 2) + " בלש   "_t, true);
+  explain(300, "Como "_t + v + " é divisível por "_t + d + ","_t, true);
+  explain(320, "fazemos "_t + v + " "_t + "÷"_t + " "_t + d + " = "_t + c + "."_t, true);
+  explain(340, "Colocamos o "_t + c + " sob a linha e "_t, true);
+  explain(360, "subtraímos "_t + STRALL + " - "_t + own.S1 + "."_t, true);
 }
 
 // The partial number leaves a remainder.
-void TABLEC3() {
-  const Str d = CST(J2), c = CST(K3), r = CST(K1 - K3 * J2);
-  LN(280, CST(2 * K4 + 2) + " בלש    "_t, true);
-  LN1(300, "Sabemos que "_t + STRALL + " não é divisível por "_t + d + "."_t, true);
-  LN(320, "O maior número divisível por "_t + d + ", e menor"_t, true);
-  LN1(340,
-      "do que "_t + STRALL + ", é "_t + S1 + ". Temos então "_t + S1 + " "_t + "÷"_t + " "_t + d +
-          " = "_t + c + "."_t,
-      true);
-  LN(360, "Colocamos o "_t + c + " sob a linha e subtraímos"_t, true);
-  LN(380, STRALL + " - "_t + S1 + ". Com o resto "_t + r + " vamos continuar"_t, true);
-  LN1(400, "a divisão."_t, false);
+void explain_remainder() {
+  const Str d = CST(J2), c = CST(own.K3), r = CST(K1 - own.K3 * J2);
+  explain(280, CST(2 * own.K4 + 2) + " בלש    "_t, true);
+  explain_tilde(300, "Sabemos que "_t + STRALL + " não é divisível por "_t + d + "."_t, true);
+  explain(320, "O maior número divisível por "_t + d + ", e menor"_t, true);
+  explain_tilde(340,
+                "do que "_t + STRALL + ", é "_t + own.S1 + ". Temos então "_t + own.S1 + " "_t +
+                    "÷"_t + " "_t + d + " = "_t + c + "."_t,
+                true);
+  explain(360, "Colocamos o "_t + c + " sob a linha e subtraímos"_t, true);
+  explain(380, STRALL + " - "_t + own.S1 + ". Com o resto "_t + r + " vamos continuar"_t, true);
+  explain_tilde(400, "a divisão."_t, false);
 }
 
 // The last remainder is zero and no digit is left.
-void TABLED() {
-  LN1(380, "Como o resto da subtração é zero,"_t, true);
-  LN1(400, "e não há mais algarismos a \"baixar\","_t, true);
-  LN1(420,
-      "a divisão está terminada: "_t + CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) + " = "_t +
-          CST(J1 / J2),
-      true);
+void explain_end() {
+  explain_tilde(380, "Como o resto da subtração é zero,"_t, true);
+  explain_tilde(400, "e não há mais algarismos a \"baixar\","_t, true);
+  explain_tilde(420,
+                "a divisão está terminada: "_t + CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) +
+                    " = "_t + CST(J1 / J2),
+                true);
 }
 
 // An answer field of the practice: asked again, from the previous answer, until right.
-void ASK(int width, std::int16_t expected) {
-  K6 = 9999;
+void ask_until_right(int width, std::int16_t expected) {
+  own.K6 = 9999;
   do {
-    INPUTSTRE(S4, width, RX / 8, RY / 8, TERM, CHK);
-    K6 = VALUE(S4);
-    if (K6 == expected)
+    INPUTSTRE(own.S4, width, RX / 8, RY / 8, TERM, CHK);
+    own.K6 = value_of(own.S4);
+    if (own.K6 == expected)
       BEEP();
     else
       BOP();
-  } while (K6 != expected);
+  } while (own.K6 != expected);
+}
+
+// The step's start: from the remainder the step began with, the digits come down, in the
+// first step until the partial number reaches the divisor, later one digit; shown flashes
+// each digit as it comes down.
+void bring_down(bool shown) {
+  K1 = 0;
+  own.S2 = Str();
+  own.S3 = STRALL;
+  do {
+    STRALL += S[own.K2 - 1];
+    own.S2 += S[own.K2 - 1];
+    K1 = value_of(STRALL);
+    if (shown) shell::flash_text((own.AA1 + 1 + own.K2) * 16, 96, Str::of(S[own.K2 - 1]), 0);
+    ++own.K2;
+  } while (own.K4 == 0 && K1 < J2);
+}
+
+// The step's quotient digit and product, and the product's place right under the last
+// digit brought down.
+void work_out_step() {
+  own.K3 = static_cast<std::int16_t>(K1 / J2);
+  own.S1 = CST(own.K3 * J2);
+  own.K2O =
+      static_cast<std::int16_t>((own.AA1 + 1 + own.K2 - static_cast<int>(own.S1.size())) * 16);
+}
+
+// The step's remainder into STRALL; the x where it stands, under the last digit brought
+// down.
+int remainder_x() {
+  STRALL = CST(K1 - own.K3 * J2);
+  return (own.AA1 + 1 + own.K2 - static_cast<int>(STRALL.size())) * 16;
+}
+
+// The first step's state: the dividend's text, no digit brought down yet.
+void start_steps() {
+  S = CST(J1);
+  own.K2 = 1;
+  STRALL = Str();
+  own.K4 = 0;
+  own.K2O = static_cast<std::int16_t>((own.AA1 + 2) * 16);
+  own.K5 = static_cast<std::int16_t>(S.size());
 }
 
 }  // namespace
+
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::division
 
 void HLKK(int X, int Y, int /*H*/) {
   CLEARDEVICE();
@@ -191,8 +217,10 @@ void HLKK(int X, int Y, int /*H*/) {
   BAR(X - 70, Y - 24, X + 101, Y + 200);
 }
 
-void GENEX() {
-  if (Q2 == 25) {
+namespace lessons::division {
+
+void generate_exercise() {
+  if (own.Q2 == 25) {
     J2 = static_cast<std::int16_t>(3 + RANDOM(3));
     J3 = static_cast<std::int16_t>(11 + RANDOM(9));
   } else {
@@ -202,96 +230,77 @@ void GENEX() {
   J1 = static_cast<std::int16_t>(J2 * J3);
 }
 
-void LAYEX() {
+void lay_out_exercise() {
   SETCOLOR(14);
   LINE(128, 93, 128, 109);
   LINE(128, 109, 176, 109);
-  AA1 = J1 > 999 ? 0 : J1 > 99 ? 1 : 2;
+  own.AA1 = J1 > 999 ? 0 : J1 > 99 ? 1 : 2;
   S = CST(J1);
-  OUTTEXTXY((AA1 + 2) * 16, 96, S);
+  OUTTEXTXY((own.AA1 + 2) * 16, 96, S);
   OUTTEXTXY(144, 93, CST(J2));
 }
 
-void SHOWEX() {
+void show_worked_example() {
   SETCOLOR(15);
-  S = CST(J1);
-  K2 = 1;
-  STRALL = Str();
-  K4 = 0;
-  K2O = static_cast<std::int16_t>((AA1 + 2) * 16);
+  start_steps();
   ENTR();
   READKEY();
-  K5 = static_cast<std::int16_t>(S.size());
-  while (K2 <= K5) {
-    K1 = 0;
-    S2 = Str();
-    S3 = STRALL;
-    // Bring down: in the first step until the number reaches the divisor, later one digit.
-    do {
-      STRALL += S[K2 - 1];
-      S2 += S[K2 - 1];
-      K1 = VALUE(STRALL);
-      FLASH((AA1 + 1 + K2) * 16, 96, Str::of(S[K2 - 1]), 0);
-      ++K2;
-    } while (K4 == 0 && K1 < J2);
+  while (own.K2 <= own.K5) {
+    bring_down(true);
     SETCOLOR(15);
-    OUTTEXTXY(MARKX(K2), 86, "'"_t);
+    OUTTEXTXY(marker_x(own.K2), 86, "'"_t);
     SETFILLSTYLE(SOLIDFILL, 9);
     SETCOLOR(15);
-    if (K4 == 0) {
+    if (own.K4 == 0) {
       BAR(1, 260, GETMAXX(), GETMAXY() - 40);
-      TABLEA();
+      explain_first_step();
     } else {
       BAR(1, 280, GETMAXX(), GETMAXY() - 40);
-      TABLEB();
+      explain_later_step();
     }
-    PAUSE();
-    FLASH(K2O, 48 * K4 + 96, STRALL, 50);
-    if (K4 > 0) PAUSE();
+    wait_for_key();
+    shell::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
+    if (own.K4 > 0) wait_for_key();
 
     SETFILLSTYLE(SOLIDFILL, 9);
     BAR(1, 260, GETMAXX(), GETMAXY() - 40);
-    K3 = static_cast<std::int16_t>(K1 / J2);
-    S1 = CST(K3 * J2);
-    K2O = static_cast<std::int16_t>((AA1 + 1 + K2 - static_cast<int>(S1.size())) * 16);
+    work_out_step();
     SETCOLOR(15);
     if (K1 < J2)
-      TABLEC1();
-    else if (K3 * J2 == K1)
-      TABLEC2();
+      explain_zero_digit();
+    else if (own.K3 * J2 == K1)
+      explain_exact_division();
     else
-      TABLEC3();
-    PAUSE();
-    if (!(K4 == 0 && K3 == 0)) FLASH((K4 + 9) * 16, 117, CST(K3), 50);
+      explain_remainder();
+    wait_for_key();
+    if (!(own.K4 == 0 && own.K3 == 0)) shell::flash_text((own.K4 + 9) * 16, 117, CST(own.K3), 50);
 
     SETCOLOR(15);
-    OUTTEXTXY(K2O - 16, 48 * K4 + 112, "-"_t);
-    FLASH(K2O, 48 * K4 + 112, S1, 50);
+    OUTTEXTXY(own.K2O - 16, 48 * own.K4 + 112, "-"_t);
+    shell::flash_text(own.K2O, 48 * own.K4 + 112, own.S1, 50);
     DELAYF(200);
-    LINE(K2O, 48 * K4 + 136, K2O + 32, 48 * K4 + 136);
+    LINE(own.K2O, 48 * own.K4 + 136, own.K2O + 32, 48 * own.K4 + 136);
     DELAYF(200);
 
-    STRALL = CST(K1 - K3 * J2);
-    const int x = (AA1 + 1 + K2 - static_cast<int>(STRALL.size())) * 16;
-    FLASH(x, 48 * K4 + 144, STRALL, 50);
-    K2O = static_cast<std::int16_t>(x);
-    PAUSE();
-    if (K2 > K5) {
+    const int x = remainder_x();
+    shell::flash_text(x, 48 * own.K4 + 144, STRALL, 50);
+    own.K2O = static_cast<std::int16_t>(x);
+    wait_for_key();
+    if (own.K2 > own.K5) {
       SETCOLOR(15);
-      TABLED();
-      PAUSE();
+      explain_end();
+      wait_for_key();
     }
-    ++K4;
+    ++own.K4;
   }
   SETFILLSTYLE(SOLIDFILL, 9);
   BAR(1, 280, GETMAXX(), GETMAXY() - 40);
-  FLASH(250, 120, "---> תיפוסה האצותה   "_t, 50);
-  SETFILLSTYLE(SOLIDFILL, 0);
-  BAR(0, GETMAXY() - 40, GETMAXX(), GETMAXY());
+  shell::flash_text(250, 120, "---> תיפוסה האצותה   "_t, 50);
+  shell::clear_prompt_strip();
   ENTRESC();
 }
 
-void PRACEX() {
+void practise() {
   SETCOLOR(15);
   OUTTEXTXY(250, 160, " <--   --> םיציחב שמתשה"_t);
   OUTTEXTXY(250, 180, "para mover o marcador '"_t);
@@ -300,87 +309,71 @@ void PRACEX() {
   OUTTEXTXY(250, 260, "Preencha os algarismos"_t);
   OUTTEXTXY(250, 280, "onde pedido, teclando"_t);
   OUTTEXTXY(250, 300, "Enter a cada etapa."_t);
-  S = CST(J1);
-  K2 = 1;
-  STRALL = Str();
-  K4 = 0;
-  K2O = static_cast<std::int16_t>((AA1 + 2) * 16);
-  K5 = static_cast<std::int16_t>(S.size());
-  LK2 = 1;
-  while (K2 <= K5) {
-    K1 = 0;
-    S2 = Str();
-    S3 = STRALL;
-    do {
-      STRALL += S[K2 - 1];
-      S2 += S[K2 - 1];
-      K1 = VALUE(STRALL);
-      ++K2;
-    } while (K4 == 0 && K1 < J2);
+  start_steps();
+  own.LK2 = 1;
+  while (own.K2 <= own.K5) {
+    bring_down(false);
 
     // The pupil shows with the marker how far the digits come down.
-    K6 = 9999;
-    K7 = LK2;
+    own.K6 = 9999;
+    own.K7 = own.LK2;
     do {
       while (!KEYPRESSED()) {
         SETCOLOR(RANDOM(15));
-        OUTTEXTXY(MARKX(K7), 86, "'"_t);
+        OUTTEXTXY(marker_x(own.K7), 86, "'"_t);
         SETCOLOR(15);
-        OUTTEXTXY(MARKX(K7), 86, "'"_t);
+        OUTTEXTXY(marker_x(own.K7), 86, "'"_t);
       }
       CH = READKEY();
       if (CH == 0) CH = READKEY();  // an arrow counts by its second code
       SETCOLOR(1);
-      OUTTEXTXY(MARKX(K7), 86, "'"_t);
+      OUTTEXTXY(marker_x(own.K7), 86, "'"_t);
       if (CH == 13) {
-        K6 = K7;
+        own.K6 = own.K7;
       } else if (CH == 'K') {
-        if (K7 > LK2) --K7;
+        if (own.K7 > own.LK2) --own.K7;
       } else if (CH == 'M') {
-        if (K7 < 4) ++K7;
+        if (own.K7 < 4) ++own.K7;
       }
       CH = ' ';
-      LK2 = K2;
-    } while (K6 != K2);
+      own.LK2 = own.K2;
+    } while (own.K6 != own.K2);
     SETCOLOR(15);
-    OUTTEXTXY(MARKX(K7), 86, "'"_t);
+    OUTTEXTXY(marker_x(own.K7), 86, "'"_t);
     BEEP();
-    FLASH((AA1 + K2) * 16, 96, Str::of(S[K2 - 2]), 0);
-    FLASH(K2O, 48 * K4 + 96, STRALL, 50);
+    shell::flash_text((own.AA1 + own.K2) * 16, 96, Str::of(S[own.K2 - 2]), 0);
+    shell::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
 
-    K3 = static_cast<std::int16_t>(K1 / J2);
-    S1 = CST(K3 * J2);
-    K2O = static_cast<std::int16_t>((AA1 + 1 + K2 - static_cast<int>(S1.size())) * 16);
+    work_out_step();
 
-    RX = static_cast<std::int16_t>((K4 + 9) * 16 / 2);
+    RX = static_cast<std::int16_t>((own.K4 + 9) * 16 / 2);
     RY = 71;
-    S4 = " "_t;
-    ASK(1, K3);
+    own.S4 = " "_t;
+    ask_until_right(1, own.K3);
     SETCOLOR(15);
-    OUTTEXTXY((K4 + 9) * 16, 114, CST(K3));
+    OUTTEXTXY((own.K4 + 9) * 16, 114, CST(own.K3));
 
     SETCOLOR(15);
-    OUTTEXTXY(K2O - 16, 48 * K4 + 112, "-"_t);
-    RX = static_cast<std::int16_t>(K2O / 2);
-    RY = static_cast<std::int16_t>((48 * K4 + 128) / 2);
-    S4 = "  "_t;
-    ASK(static_cast<int>(S1.size()), static_cast<std::int16_t>(K3 * J2));
+    OUTTEXTXY(own.K2O - 16, 48 * own.K4 + 112, "-"_t);
+    RX = static_cast<std::int16_t>(own.K2O / 2);
+    RY = static_cast<std::int16_t>((48 * own.K4 + 128) / 2);
+    own.S4 = "  "_t;
+    ask_until_right(static_cast<int>(own.S1.size()), static_cast<std::int16_t>(own.K3 * J2));
     SETCOLOR(15);
-    OUTTEXTXY(K2O, 48 * K4 + 112, S1);
-    LINE(K2O, 48 * K4 + 136, K2O + 32, 48 * K4 + 136);
+    OUTTEXTXY(own.K2O, 48 * own.K4 + 112, own.S1);
+    LINE(own.K2O, 48 * own.K4 + 136, own.K2O + 32, 48 * own.K4 + 136);
     DELAYF(200);
 
-    STRALL = CST(K1 - K3 * J2);
-    const int x = (AA1 + 1 + K2 - static_cast<int>(STRALL.size())) * 16;
+    const int x = remainder_x();
     RX = static_cast<std::int16_t>(x / 2);
-    RY = static_cast<std::int16_t>((48 * K4 + 160) / 2);
-    S4 = " "_t;
-    J77 = VALUE(STRALL.copy(1, 1));
-    ASK(1, J77);
+    RY = static_cast<std::int16_t>((48 * own.K4 + 160) / 2);
+    own.S4 = " "_t;
+    own.J77 = value_of(STRALL.copy(1, 1));
+    ask_until_right(1, own.J77);
     SETCOLOR(15);
-    OUTTEXTXY(x, 48 * K4 + 144, STRALL);
-    K2O = static_cast<std::int16_t>(x);
-    ++K4;
+    OUTTEXTXY(x, 48 * own.K4 + 144, STRALL);
+    own.K2O = static_cast<std::int16_t>(x);
+    ++own.K4;
   }
 
   SETCOLOR(15);
@@ -394,57 +387,52 @@ void PRACEX() {
   OUTTEXTXY(40, 300, "Nome do aluno:"_t);
   OUTTEXTXY(40, 320, TNAME);
   OUTTEXTXY(346, 70, "Data: "_t + STDATE);
-  for (I = 1; I <= 15; ++I) {
-    SETCOLOR(I);
-    OUTTEXTXY(250, 117, "--->  Resultado final"_t);
-    DELAYF(20);
-    OUTTEXTXY(350, 150, CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) + " = "_t + CST(J1 / J2));
-    DELAYF(20);
-  }
+  shell::flash_two(250, 117, "--->  Resultado final"_t, 350, 150,
+                   CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) + " = "_t + CST(J1 / J2), 20);
   GOOD();
   SETFILLSTYLE(SOLIDFILL, 0);
   BAR(250, GETMAXY() - 40, GETMAXX(), GETMAXY());
   ENTRESC1();
 }
 
-}  // namespace division
+}  // namespace lessons::division
 
-void CHAPTER_DIVISION() {
+void lessons::chapter_division() {
   using namespace division;
   for (;;) {
-    LEVELMENU();
-    CH5 = READKEY();
-    if (CH5 == 27) {
-      CH5 = '1';
+    draw_level_menu();
+    own.CH5 = READKEY();
+    if (own.CH5 == 27) {
+      own.CH5 = '1';
       CH = '1';
       return;
     }
     // The mark stands beside the chosen line; a key that is not a digit marks line 0.
     SETCOLOR(12);
-    const int n = CH5 >= '0' && CH5 <= '9' ? CH5 - '0' : 0;
+    const int n = own.CH5 >= '0' && own.CH5 <= '9' ? own.CH5 - '0' : 0;
     OUTTEXTXY(1, 112 + 32 * n, ">"_t);
-    if (CH5 < '1' || CH5 > '5') continue;
-    Q2 = CH5 == '1' ? 25 : 249;
+    if (own.CH5 < '1' || own.CH5 > '5') continue;
+    own.Q2 = own.CH5 == '1' ? 25 : 249;
 
     SETCOLOR(15);
     OUTTEXTXY(16, 256, "          רחב "_t);
     OUTTEXTXY(16, 288, "<1>       תואמגוד"_t);
     OUTTEXTXY(16, 320, "<2>        לוגרית"_t);
     do {
-      CH5 = READKEY();
-    } while (CH5 != '1' && CH5 != '2');
-    SWT = CH5 - '0';
+      own.CH5 = READKEY();
+    } while (own.CH5 != '1' && own.CH5 != '2');
+    SWT = own.CH5 - '0';
 
     CHR = '1';
     while (CHR != 27) {
       HLKK(100, 110, 16);
       SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-      GENEX();
-      LAYEX();
+      generate_exercise();
+      lay_out_exercise();
       if (SWT == 1)
-        SHOWEX();
+        show_worked_example();
       else
-        PRACEX();
+        practise();
     }
   }
 }

@@ -1,5 +1,10 @@
 // The help pages for parents and teachers (hidden menu keys 0, O, o): four pages of
 // Portuguese text, paged with Enter or + forward and - back, left with Esc.
+//
+// Its own variables are its State, declared in lessons/help.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
+#include "lessons/help.h"
+
 #include <span>
 
 #include "data/globals.h"
@@ -8,10 +13,11 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
+namespace lessons::help {
+
 namespace {
 
-Chr SWN;  // the page to draw, '1' ... '4', or Esc to leave
-Str S2;   // the page selectors, one character per page
+State own;
 
 struct Line {
   int y;
@@ -85,11 +91,7 @@ std::span<const Line> page_lines(Chr selector) {
 }
 
 void draw_frame() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 5, 639, 80);
-  SETFILLSTYLE(SOLIDFILL, 9);
-  BAR(0, 85, 639, GETMAXY() - 50);
+  KOT19();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 3);
   SETCOLOR(14);
   OUTTEXTXY(20, 10, " Aos Pais e Professores"_t);
@@ -106,30 +108,39 @@ void draw_frame() {
 
 }  // namespace
 
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::help
+
+// The procedure carries the chapter's own name; it reaches its state as own.
+using lessons::help::own;
+
 void HELP() {
-  SWN = '1';
+  own.SWN = '1';
   K1 = 1;
-  while (SWN != 27) {
-    draw_frame();
+  while (own.SWN != 27) {
+    lessons::help::draw_frame();
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
     SETCOLOR(15);
-    for (const Line& l : page_lines(SWN)) {
+    for (const lessons::help::Line& l : lessons::help::page_lines(own.SWN)) {
       if (l.tilde)
         OUTTEXTXY1(16, l.y, l.text);
       else
         OUTTEXTXY(16, l.y, l.text);
     }
     CH = READKEY();
-    S2 = "1234"_t;
+    own.S2 = "1234"_t;
     if (CH == 13 || CH == '+') {
       if (K1 == 4) K1 = 0;
       ++K1;
-      SWN = S2[static_cast<std::size_t>(K1 - 1)];
+      own.SWN = own.S2[static_cast<std::size_t>(K1 - 1)];
     } else if (CH == '-') {
       if (K1 > 1) --K1;
-      SWN = S2[static_cast<std::size_t>(K1 - 1)];
+      own.SWN = own.S2[static_cast<std::size_t>(K1 - 1)];
     } else if (CH == 27) {
-      SWN = 27;
+      own.SWN = 27;
     }
   }
   CH = '1';

@@ -1,5 +1,8 @@
 // The chapter of the arithmetic mean: an explanation with a bar diagram, a worked example
 // and an endless practice with the on-screen calculator.
+//
+// Its own variables are its State, declared in lessons/mean.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/mean.h"
 
 #include "calculator/calculator.h"
@@ -11,15 +14,16 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
-std::int16_t J6 = 0;
-std::int16_t IJ5 = 0;
-
+namespace lessons::mean {
 namespace {
-
-Str JA;  // the decimal text of IJ5
-Str JS;  // the pupil's answer
-
+State own;
 }  // namespace
+
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::mean
 
 void PRM1() {
   SETFILLSTYLE(SOLIDFILL, 1);
@@ -58,26 +62,28 @@ void PRM2() {
   }
 }
 
-void mean_exercise() {
+namespace lessons::mean {
+
+void draw_numbers() {
   J1 = static_cast<std::int16_t>(2 * (RANDOM(49) + 1));
   J2 = static_cast<std::int16_t>(2 * (RANDOM(49) + 1));
   J3 = static_cast<std::int16_t>(2 * (RANDOM(49) + 1));
   J4 = static_cast<std::int16_t>(2 * (RANDOM(49) + 1));
   J5 = static_cast<std::int16_t>(RANDOM(98) + 1);
-  J6 = static_cast<std::int16_t>(RANDOM(3) + 3);
+  own.J6 = static_cast<std::int16_t>(RANDOM(3) + 3);
   // The last number gives up the remainder, so that the mean comes out whole.
-  switch (J6) {
+  switch (own.J6) {
     case 3:
-      IJ5 = static_cast<std::int16_t>((J1 + J2 + J3) / 3);
-      J3 = static_cast<std::int16_t>(IJ5 * 3 - (J1 + J2));
+      own.IJ5 = static_cast<std::int16_t>((J1 + J2 + J3) / 3);
+      J3 = static_cast<std::int16_t>(own.IJ5 * 3 - (J1 + J2));
       break;
     case 4:
-      IJ5 = static_cast<std::int16_t>((J1 + J2 + J3 + J4) / 4);
-      J4 = static_cast<std::int16_t>(IJ5 * 4 - (J1 + J2 + J3));
+      own.IJ5 = static_cast<std::int16_t>((J1 + J2 + J3 + J4) / 4);
+      J4 = static_cast<std::int16_t>(own.IJ5 * 4 - (J1 + J2 + J3));
       break;
     default:
-      IJ5 = static_cast<std::int16_t>((J1 + J2 + J3 + J4 + J5) / 5);
-      J5 = static_cast<std::int16_t>(IJ5 * 5 - (J1 + J2 + J3 + J4));
+      own.IJ5 = static_cast<std::int16_t>((J1 + J2 + J3 + J4 + J5) / 5);
+      J5 = static_cast<std::int16_t>(own.IJ5 * 5 - (J1 + J2 + J3 + J4));
       break;
   }
 }
@@ -137,7 +143,7 @@ void calculation() {
   const std::int16_t nums[5] = {J1, J2, J3, J4, J5};
   int sum = 0;
   STRALL = Str();
-  for (int n = 0; n < J6; ++n) {
+  for (int n = 0; n < own.J6; ++n) {
     S = CST(nums[n]);
     if (n > 0) STRALL += " + "_t;
     STRALL += S;
@@ -146,10 +152,10 @@ void calculation() {
   STRALL += " = "_t + CST(sum);
   OUTTEXTXY(48, 240, STRALL);
   DELAYF(100);
-  STRALL = CST(IJ5 * J6) + " "_t + "÷"_t + " "_t + CST(J6) + " = "_t + CST(IJ5);
+  STRALL = CST(own.IJ5 * own.J6) + " "_t + "÷"_t + " "_t + CST(own.J6) + " = "_t + CST(own.IJ5);
   OUTTEXTXY(48, 272, STRALL);
   DELAYF(100);
-  OUTTEXTXY(48, 304, CST(IJ5));
+  OUTTEXTXY(48, 304, CST(own.IJ5));
   DELAYF(100);
   OUTTEXTXY(48, 304, "   :הנוכנה הבושתה"_t);
 }
@@ -161,13 +167,13 @@ void exercise() {
   SETCOLOR(14);
   OUTTEXTXY(40, 20, " עצוממ בושיח לוגרית"_t);
   OUTTEXTXY(32, 95, "םירפסמה עצוממ תא שקהו בשח"_t);
-  mean_exercise();
+  draw_numbers();
   SETCOLOR(10);
   OUTTEXTXY(160, 144, CST(J1));
   OUTTEXTXY(224, 144, CST(J2));
   OUTTEXTXY(288, 144, CST(J3));
-  if (J6 >= 4) OUTTEXTXY(352, 144, CST(J4));
-  if (J6 == 5) OUTTEXTXY(416, 144, CST(J5));
+  if (own.J6 >= 4) OUTTEXTXY(352, 144, CST(J4));
+  if (own.J6 == 5) OUTTEXTXY(416, 144, CST(J5));
 
   MHSVHLP();
   SETCOLOR(15);
@@ -179,9 +185,9 @@ void exercise() {
   SETFILLSTYLE(SOLIDFILL, 12);
   BAR(520, 136, 580, 170);
   INPUTSTRE(STRALL, 2, 33, 10, TERM, CHK);
-  JS = STRALL.copy(1, 2);
-  JA = CST(IJ5);
-  if (JS == JA) {
+  own.JS = STRALL.copy(1, 2);
+  own.JA = CST(own.IJ5);
+  if (own.JS == own.JA) {
     GOOD();
   } else {
     BAD();
@@ -198,10 +204,12 @@ void exercise() {
 
 }  // namespace
 
-void CHAPTER_MEAN() {
-  explanation();
-  worked_example();
-  while (CHR != 27) exercise();
+}  // namespace lessons::mean
+
+void lessons::chapter_mean() {
+  mean::explanation();
+  mean::worked_example();
+  while (CHR != 27) mean::exercise();
   CHR = '1';
   CH = '1';
 }

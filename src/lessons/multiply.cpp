@@ -1,6 +1,9 @@
 // The chapter of multiplication: the level menu (times table or column multiplication), the
 // mode menu (examples or practice), the times-table explorer and drill, and the calls into
 // the column multiplication.
+//
+// Its own variables are its State, declared in lessons/multiply.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/multiply.h"
 
 #include "data/globals.h"
@@ -11,98 +14,103 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
-std::int16_t J33 = 0;
+namespace lessons::multiply {
 
-// The chapter's own state; other chapters use some of these names for their own.
 namespace {
-Chr CH5 = 0;           // the level-menu key
-Chr CH6 = 0;           // the mode-menu key
-Chr CH7 = 0;           // the answer to the auxiliary-exercise question
-std::int16_t Q2 = 0;   // the level: 10 the times table, 24 column multiplication
-std::int16_t NMJ = 0;  // the explorer's table number
-std::int16_t RC = 0;   // error position of the last text-to-number conversion (0: none)
+
+State own;
+
+// A number with one blank in front when it has a single digit, so that the columns of the
+// explorer's lines stay aligned.
+Str padded_text(std::int32_t v) {
+  return v < 10 ? " "_t + CST(v) : CST(v);
+}
+
+// Where a disc array's parts stand: the labels of its rows and columns and its discs,
+// each at a start plus its row's or column's pitch; the pause after each disc (none for 0).
+struct DiscGrid {
+  int row_pitch, column_pitch;
+  int row_label_x, row_label_y;
+  int column_label_x, column_label_y;
+  int disc_x, disc_y, radius;
+  std::int16_t disc_pause;
+};
+
+// J1 rows of J2 discs filled in one colour, each row and each column counted as it comes.
+void draw_disc_array(const DiscGrid& g, int fill) {
+  for (J = 1; J <= J1; ++J) {
+    const int row_y = g.row_label_y + g.row_pitch * J;
+    SETCOLOR(12);
+    OUTTEXTXY(g.row_label_x, row_y, CST(J));
+    DELAYF(500);
+    SETCOLOR(14);
+    OUTTEXTXY(g.row_label_x, row_y, CST(J));
+    for (I = 1; I <= static_cast<std::uint16_t>(J2); ++I) {
+      const int column_x = g.column_label_x + g.column_pitch * I;
+      SETCOLOR(12);
+      OUTTEXTXY(column_x, g.column_label_y, CST(I));
+      DELAYF(10);
+      SETCOLOR(14);
+      OUTTEXTXY(column_x, g.column_label_y, CST(I));
+      const int x = g.disc_x + g.column_pitch * I, y = g.disc_y + g.row_pitch * J;
+      CIRCLE(x, y, g.radius);
+      SETFILLSTYLE(SOLIDFILL, fill);
+      FLOODFILL(x, y, 14);
+      if (g.disc_pause > 0) DELAYF(g.disc_pause);
+    }
+  }
+}
+
 }  // namespace
 
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::multiply
+
+// The procedures below carry the chapter's own names; they reach its state as own.
+using lessons::multiply::own;
+
 void READNM() {
-  RC = 1;
-  while (RC != 0) {
+  own.RC = 1;
+  while (own.RC != 0) {
     STRALL = "  "_t;
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
     INPUTSTRE(STRALL, 2, RX / 8, RY / 8, TERM, CHK);
     int code = 0;
-    J33 = static_cast<std::int16_t>(VAL(STRALL, code));
-    RC = static_cast<std::int16_t>(code);
+    J33 = static_cast<std::int16_t>(shell::parse_integer(STRALL, code));
+    own.RC = static_cast<std::int16_t>(code);
   }
 }
 
-namespace {
-
-// A number with one blank in front when it has a single digit, so that the columns of the
-// explorer's lines stay aligned.
-Str CST2(std::int32_t v) {
-  return v < 10 ? " "_t + CST(v) : CST(v);
-}
-
-}  // namespace
-
-// The disc array of the explorer: J1 rows, J2 columns, beside the table.
 void LSTCFL() {
+  // Small discs of 25 pixels a place, the row labels left of them, the column labels above.
+  constexpr lessons::multiply::DiscGrid kExplorerGrid{25, 25, 290, 128, 296, 130, 300, 130, 10, 30};
   const int fill = RANDOM(6) + 10;
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
-  for (J = 1; J <= J1; ++J) {
-    SETCOLOR(12);
-    OUTTEXTXY(290, 25 * J + 128, CST(J));
-    DELAYF(500);
-    SETCOLOR(14);
-    OUTTEXTXY(290, 25 * J + 128, CST(J));
-    for (I = 1; I <= static_cast<std::uint16_t>(J2); ++I) {
-      SETCOLOR(12);
-      OUTTEXTXY(25 * I + 296, 130, CST(I));
-      DELAYF(10);
-      SETCOLOR(14);
-      OUTTEXTXY(25 * I + 296, 130, CST(I));
-      CIRCLE(25 * I + 300, 25 * J + 130, 10);
-      SETFILLSTYLE(SOLIDFILL, fill);
-      FLOODFILL(25 * I + 300, 25 * J + 130, 14);
-      DELAYF(30);
-    }
-  }
+  lessons::multiply::draw_disc_array(kExplorerGrid, fill);
   BEEP();
   DELAYF(200);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
 }
 
-// The correct equation and its disc array, after a wrong answer in the drill.
 void NMIJPIC2() {
+  // Large discs over the whole screen, 50 pixels a column and 33 a row, without pauses.
+  constexpr lessons::multiply::DiscGrid kAnswerGrid{33, 50, 4, 77, -10, 70, 0, 85, 13, 0};
   const int fill = RANDOM(6) + 10;
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 5);
   SETCOLOR(14);
   OUTTEXTXY(GETMAXX() / 2 + 35, 440, CST(J1) + "x"_t + CST(J2) + "="_t + CST(J1 * J2));
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-  for (J = 1; J <= J1; ++J) {
-    SETCOLOR(12);
-    OUTTEXTXY(4, 33 * J + 77, CST(J));
-    DELAYF(500);
-    SETCOLOR(14);
-    OUTTEXTXY(4, 33 * J + 77, CST(J));
-    for (I = 1; I <= static_cast<std::uint16_t>(J2); ++I) {
-      SETCOLOR(12);
-      OUTTEXTXY(50 * I - 10, 70, CST(I));
-      DELAYF(10);
-      SETCOLOR(14);
-      OUTTEXTXY(50 * I - 10, 70, CST(I));
-      CIRCLE(50 * I, 33 * J + 85, 13);
-      SETFILLSTYLE(SOLIDFILL, fill);
-      FLOODFILL(50 * I, 33 * J + 85, 14);
-    }
-  }
+  lessons::multiply::draw_disc_array(kAnswerGrid, fill);
   SOUND(1000);
   DELAYF(200);
   NOSOUND();
 }
 
-// The explorer's key: the arrows (or H, P, K, M) move the table number and the line.
 void CHKN() {
+  // The arrows come as their second codes, so H, P, K and M act as the arrows too.
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(15);
   OUTTEXTXY(3, 460, "Para terminar - ESC "_t);
@@ -112,10 +120,10 @@ void CHKN() {
   if (KEYPRESSED()) CH = READKEY();
   switch (CH) {
     case 'H':
-      if (NMJ < 10) ++NMJ;
+      if (own.NMJ < 10) ++own.NMJ;
       break;
     case 'P':
-      if (NMJ > 1) --NMJ;
+      if (own.NMJ > 1) --own.NMJ;
       break;
     case 'K':
       if (J3 > 1) --J3;
@@ -129,6 +137,8 @@ void CHKN() {
   CHR = CH;
 }
 
+namespace lessons::multiply {
+
 namespace {
 
 // The multiples of NMJ with line J3 highlighted and shown as discs; until Esc.
@@ -140,8 +150,8 @@ void explorer() {
     SETCOLOR(15);
     OUTTEXTXY(20, 15, " לפכ"_t);
     OUTTEXTXY(20, 45, "תואמגוד"_t);
-    J1 = NMJ;
-    OUTTEXTXY(20, 90, CST(NMJ) + " לש תולופכ"_t);
+    J1 = own.NMJ;
+    OUTTEXTXY(20, 90, CST(own.NMJ) + " לש תולופכ"_t);
     OUTTEXTXY(20, 110, "םיציחה 4-ב שמתשה יונישל"_t);
     for (J2 = 1; J2 <= 10; ++J2) {
       if (J2 == J3) {
@@ -150,7 +160,8 @@ void explorer() {
       } else {
         SETCOLOR(15);
       }
-      OUTTEXTXY(40, 26 * J2 + 130, CST(NMJ) + " x "_t + CST2(J2) + " = "_t + CST2(NMJ * J2));
+      OUTTEXTXY(40, 26 * J2 + 130,
+                CST(own.NMJ) + " x "_t + padded_text(J2) + " = "_t + padded_text(own.NMJ * J2));
       if (J2 == J3) LSTCFL();
     }
     CHKN();
@@ -216,43 +227,46 @@ void draw_level_menu() {
 
 }  // namespace
 
-void CHAPTER_MULTIPLY() {
+}  // namespace lessons::multiply
+
+void lessons::chapter_multiply() {
+  using namespace multiply;
   for (;;) {
     draw_level_menu();
-    CH5 = READKEY();
-    if (CH5 == 27) return;
-    if (CH5 != '1' && CH5 != '2') continue;
-    Q2 = CH5 == '1' ? 10 : 24;
+    own.CH5 = READKEY();
+    if (own.CH5 == 27) return;
+    if (own.CH5 != '1' && own.CH5 != '2') continue;
+    own.Q2 = own.CH5 == '1' ? 10 : 24;
     SETCOLOR(12);
-    OUTTEXTXY(1, CH5 == '1' ? 176 : 224, ">"_t);
+    OUTTEXTXY(1, own.CH5 == '1' ? 176 : 224, ">"_t);
 
     SETCOLOR(15);
     OUTTEXTXY(20, 320, "    רחב "_t);
     OUTTEXTXY(20, 352, "<1> תואמגוד"_t);
     OUTTEXTXY(20, 384, "<2>  לוגרית"_t);
     RANDOMIZE();
-    CH6 = READKEY();
-    SWTR = CH6 == '2' ? 2 : 1;
+    own.CH6 = READKEY();
+    SWTR = own.CH6 == '2' ? 2 : 1;
     SETCOLOR(12);
     OUTTEXTXY(1, 320 + 32 * SWTR, ">"_t);
     SWT = 1;
-    if (CH6 == '2' && Q2 == 24) {
+    if (own.CH6 == '2' && own.Q2 == 24) {
       SETCOLOR(15);
       OUTTEXTXY(320, 320, "? רזע ליגרת לולכל  "_t);
       OUTTEXTXY(320, 352, "<1>   ןכ"_t);
       OUTTEXTXY(320, 384, "<2>   אל"_t);
       do {
-        CH7 = READKEY();
-      } while (CH7 != '1' && CH7 != '2');
-      SWT = CH7 == '1' ? 1 : 2;
+        own.CH7 = READKEY();
+      } while (own.CH7 != '1' && own.CH7 != '2');
+      SWT = own.CH7 == '1' ? 1 : 2;
     }
-    if (CH6 == 27 || (CH6 >= '3' && CH6 <= '9')) continue;
+    if (own.CH6 == 27 || (own.CH6 >= '3' && own.CH6 <= '9')) continue;
 
     CHR = '1';
-    NMJ = 1;
+    own.NMJ = 1;
     J3 = 1;
     while (CHR != 27) {
-      if (Q2 == 24) {
+      if (own.Q2 == 24) {
         J1 = static_cast<std::int16_t>(RANDOM(899) + 100);
         J2 = static_cast<std::int16_t>(RANDOM(4) + 6);
         if (SWT == 2) {
@@ -263,7 +277,7 @@ void CHAPTER_MULTIPLY() {
       } else {
         J1 = static_cast<std::int16_t>(RANDOM(10) + 1);
         J2 = static_cast<std::int16_t>(RANDOM(5) + 5);
-        if (CH6 == '1') {
+        if (own.CH6 == '1') {
           explorer();
         } else {
           drill();

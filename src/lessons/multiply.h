@@ -1,31 +1,66 @@
-// What the multiplication menu and the column multiplication share: the two-character
-// number reader, the column procedures and their small text helpers.
+// The chapter of multiplication (declared in lessons.h): the times table in multiply.cpp,
+// column multiplication in column_multiply.cpp; the procedures they share, and the state
+// of each.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/text.h"
 
-extern std::int16_t J33;  // the number READNM read
-
-// Reads a number of at most two characters at (RX, RY) into J33; asks again until the
-// text is a number.
+// Reads a number of at most two characters at (RX, RY) into J33.
+// Asks again until the text is a number.
 void READNM();
 
-// Column multiplication of J1 by J2 with the multiplicand's first digit at (X0, Y0) and a
-// digit pitch CW: the worked example (SWTR = 1) or the guided practice (SWTR = 2), and the
-// practice without the auxiliary exercise.
+// The times table.
+void LSTCFL();    // the explorer's disc array: J1 rows of J2 discs, beside the table
+void NMIJPIC2();  // the correct equation and its disc array, after a wrong answer
+void CHKN();      // the explorer's key: the arrows move the table number NMJ and the line J3
+
+// Column multiplication: the worked example or the guided practice.
+// Both column procedures multiply J1 by J2 with the multiplicand's first digit at (X0, Y0)
+// and a digit pitch CW. CFL1B3 gives the worked example (SWTR = 1) or the guided practice
+// with its auxiliary exercise (SWTR = 2).
 void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW);
+// Column multiplication: the practice, digit by digit on the result row.
 void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW);
 
-// The tick and the cross beside a typed answer (only in practice, SWTR = 2).
-void VS();
-void VSB();
+void VS();   // the tick and "well done" beside a right typed answer (practice only)
+void VSB();  // the cross beside a wrong typed answer (practice only)
 
-// The text position of WRITE1 on a 16-pixel grid, and the text drawn there at scale 2.
+// Sets the text position of WRITE1 on a 16-pixel grid.
 void GOTOXY1(std::int16_t c, std::int16_t r);
-void WRITE1(const Str& t);
-extern std::int16_t GXX1, GYY1;
+void WRITE1(const Str& t);  // a text drawn at scale 2 at the position GOTOXY1 set
 
-// The decimal text of n, with a blank in place of the text "0".
-Str CSA(std::int32_t n);
+Str CSA(std::int32_t n);  // the decimal text of a number, with a blank in place of "0"
+
+namespace lessons::multiply {
+
+struct State {
+  Chr CH5 = 0;           // the level-menu key
+  Chr CH6 = 0;           // the mode-menu key
+  Chr CH7 = 0;           // the answer to the auxiliary-exercise question
+  std::int16_t Q2 = 0;   // the level: 10 the times table, 24 column multiplication
+  std::int16_t NMJ = 0;  // the explorer's table number
+  std::int16_t RC = 0;   // error position of the last text-to-number conversion (0: none)
+};
+State& state();
+
+}  // namespace lessons::multiply
+
+namespace lessons::column_multiply {
+
+// The carry K1 and the multiplicand's text S are shared globals.
+struct State {
+  std::int16_t A1 = 0, A2 = 0, A3 = 0;  // units, tens and hundreds digit of J1
+  std::int16_t B1 = 0;                  // the multiplier
+  std::int16_t AX = 0;                  // the multiplicand digit of the step
+  std::int16_t O1 = 0;                  // the tens digit carried into the step
+  std::int16_t K2 = 0;                  // the digit the step writes
+  std::int16_t I1 = 0;                  // the step, 1 = units
+  std::int16_t I2 = 0;                  // colour counter of the flashes
+  Str S1;                               // the last step's value; the whole product
+  std::int16_t GXX1 = 0, GYY1 = 0;      // WRITE1's text position, in units of 8 pixels
+};
+State& state();
+
+}  // namespace lessons::column_multiply

@@ -1,5 +1,10 @@
 // The quick game (hidden menu key 9): multiplication or division exercises in coloured
 // boxes at random places, each to be answered before it disappears. Speaks Portuguese.
+//
+// Its own variables are its State, declared in lessons/quick_game.h and reached here as own;
+// the variables it shares with the rest of the program are those of data/globals.h.
+#include "lessons/quick_game.h"
+
 #include "data/globals.h"
 #include "lessons/lessons.h"
 #include "platform/crt.h"
@@ -7,23 +12,11 @@
 #include "platform/graph.h"
 #include "shell/shell.h"
 
+namespace lessons::quick_game {
+
 namespace {
 
-Chr SUG;              // the game: '1' multiplication, any other key division
-std::int16_t I4;      // speed 1 ... 9
-Str ST1;              // the speed key as a text
-Chr SWN;              // '1': the score is shown during the game
-std::int16_t MONE;    // stage counter
-std::int16_t NIKUD;   // score
-std::int16_t I1, I2;  // the two factors of the exercise
-std::int16_t ANS1;    // the expected answer
-Str ST2;              // the keys typed for the current exercise
-std::int16_t I3;      // tick counter of the current exercise
-std::int16_t K2;      // top of the exercise box (K1 is its left edge)
-std::int16_t L1;      // box width; the height is half of it
-std::int16_t CL;      // box colour
-Chr CHN;              // the last key read during an exercise
-int RC;               // error position of the answer's conversion
+State own;
 
 // The stage text counts up to this; the game ends once it has shown it.
 constexpr std::int16_t kStages = 100;
@@ -46,15 +39,15 @@ std::int16_t box_colour() {
 
 void game_choice() {
   title_strip();
-  CHN = '1';
+  own.CHN = '1';
   SETFILLSTYLE(SOLIDFILL, 9);
   BAR(0, 85, GETMAXX(), 200);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
   SETCOLOR(15);
   OUTTEXTXY1(20, 110, "Jogo da Multiplicação (1)"_t);
   OUTTEXTXY1(20, 160, "Jogo da Divisão       (2)"_t);
-  SUG = READKEY();
-  OUTTEXTXY(GETMAXX() - 30, 160, Str::of(SUG));
+  own.SUG = READKEY();
+  OUTTEXTXY(GETMAXX() - 30, 160, Str::of(own.SUG));
   SETFILLSTYLE(SOLIDFILL, 9);
   BAR(0, 205, GETMAXX(), 410);
   SETCOLOR(15);
@@ -80,15 +73,15 @@ void speed_choice() {
   OUTTEXTXY(20, 290, "apertando uma tecla de 1 a 9 :  "_t);
   CH = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 290, Str::of(CH));
-  ST1 = CH >= '1' && CH <= '9' ? Str::of(CH) : "1"_t;
-  I4 = static_cast<std::int16_t>(VAL(ST1, RC));
+  own.ST1 = CH >= '1' && CH <= '9' ? Str::of(CH) : "1"_t;
+  own.I4 = static_cast<std::int16_t>(shell::parse_integer(own.ST1, own.RC));
   BAR(0, 325, GETMAXX(), 440);
   SETCOLOR(15);
   OUTTEXTXY1(20, 340, "Marcar a pontuação na tela ?"_t);
   OUTTEXTXY(20, 370, "Sim (1)"_t);
   OUTTEXTXY1(20, 400, "Não (2)"_t);
-  SWN = READKEY();
-  OUTTEXTXY(GETMAXX() - 30, 400, Str::of(SWN));
+  own.SWN = READKEY();
+  OUTTEXTXY(GETMAXX() - 30, 400, Str::of(own.SWN));
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(14);
   OUTTEXTXY(1, GETMAXY() - 10, "Para continuar: ENTER, para terminar: ESC"_t);
@@ -98,92 +91,99 @@ void speed_choice() {
 
 // One tick's key: an answer is judged once it has as many digits as the result.
 void take_key() {
-  CHN = READKEY();
-  CH = CHN;
-  if (CHN == 27) return;
-  ST2.push_back(CHN);
-  if (ANS1 >= 10 && ST2.size() < 2) return;
-  K = static_cast<std::int16_t>(VAL(ST2, RC));
-  if (K == ANS1) {
+  own.CHN = READKEY();
+  CH = own.CHN;
+  if (own.CHN == 27) return;
+  own.ST2.push_back(own.CHN);
+  if (own.ANS1 >= 10 && own.ST2.size() < 2) return;
+  K = static_cast<std::int16_t>(shell::parse_integer(own.ST2, own.RC));
+  if (K == own.ANS1) {
     SOUND(1000);
     DELAYF(200);
     NOSOUND();
-    NIKUD = static_cast<std::int16_t>(NIKUD + 5 + 2 * I4);
+    own.NIKUD = static_cast<std::int16_t>(own.NIKUD + 5 + 2 * own.I4);
     DELAYF(100);
     SETFILLSTYLE(SOLIDFILL, 0);
     BAR(10, 400, 190, GETMAXY() - 40);
-    I3 = 30;
+    own.I3 = 30;
   } else {
     SOUND(120);
     DELAYF(400);
     NOSOUND();
-    ST2 = Str();
+    own.ST2 = Str();
   }
 }
 
 void exercise() {
   SETTEXTSTYLE(TRIPLEXFONT, HORIZDIR, 6);
-  I1 = static_cast<std::int16_t>(1 + RANDOM(8));
-  I2 = static_cast<std::int16_t>(1 + RANDOM(8));
-  K1 = static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(GETMAXX() - L1)));
-  K2 = static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(GETMAXY() - L1)));
+  own.I1 = static_cast<std::int16_t>(1 + RANDOM(8));
+  own.I2 = static_cast<std::int16_t>(1 + RANDOM(8));
+  K1 = static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(GETMAXX() - own.L1)));
+  own.K2 = static_cast<std::int16_t>(RANDOM(static_cast<std::uint16_t>(GETMAXY() - own.L1)));
   DELAYF(20);
-  CL = box_colour();
-  SETFILLSTYLE(SOLIDFILL, CL);
-  BAR(K1, K2, K1 + L1, K2 + L1 / 2);
-  if (SUG == '1') {
-    OUTTEXTXY(K1 + 30, K2 + 1, CST(I1) + "X"_t + CST(I2));
-    ANS1 = static_cast<std::int16_t>(I1 * I2);
+  own.CL = box_colour();
+  SETFILLSTYLE(SOLIDFILL, own.CL);
+  BAR(K1, own.K2, K1 + own.L1, own.K2 + own.L1 / 2);
+  if (own.SUG == '1') {
+    OUTTEXTXY(K1 + 30, own.K2 + 1, CST(own.I1) + "X"_t + CST(own.I2));
+    own.ANS1 = static_cast<std::int16_t>(own.I1 * own.I2);
   } else {
-    OUTTEXTXY(K1 + 30, K2 + 1, CST(I1 * I2) + "÷"_t + CST(I2));
-    ANS1 = I1;
+    OUTTEXTXY(K1 + 30, own.K2 + 1, CST(own.I1 * own.I2) + "÷"_t + CST(own.I2));
+    own.ANS1 = own.I1;
   }
-  I3 = 1;
-  ST2 = Str();
-  while (I3 < 30 && CHN != 27) {
-    DELAYF(static_cast<std::int16_t>(150 - 10 * I4));
+  own.I3 = 1;
+  own.ST2 = Str();
+  while (own.I3 < 30 && own.CHN != 27) {
+    DELAYF(static_cast<std::int16_t>(150 - 10 * own.I4));
     if (KEYPRESSED()) take_key();
-    ++I3;
-    DELAYF(static_cast<std::int16_t>(120 - 5 * I4));
+    ++own.I3;
+    DELAYF(static_cast<std::int16_t>(120 - 5 * own.I4));
   }
-  CL = box_colour();
-  SETFILLSTYLE(SOLIDFILL, CL);
-  BAR(K1, K2, K1 + L1, K2 + L1 / 2);
-  ++MONE;
+  own.CL = box_colour();
+  SETFILLSTYLE(SOLIDFILL, own.CL);
+  BAR(K1, own.K2, K1 + own.L1, own.K2 + own.L1 / 2);
+  ++own.MONE;
   SETFILLSTYLE(SOLIDFILL, 0);
   BAR(480, 400, GETMAXX(), GETMAXY() - 40);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-  if (SWN == '1') {
-    OUTTEXTXY1(300, 400, "Sua pontuação:"_t + CST(NIKUD));
+  if (own.SWN == '1') {
+    OUTTEXTXY1(300, 400, "Sua pontuação:"_t + CST(own.NIKUD));
     SETFILLSTYLE(SOLIDFILL, 0);
     BAR(20, 400, GETMAXX() / 2 - 50, 420);
-    OUTTEXTXY(20, 400, "Etapa "_t + CST(MONE) + "/100"_t);
+    OUTTEXTXY(20, 400, "Etapa "_t + CST(own.MONE) + "/100"_t);
   }
 }
 
 }  // namespace
 
+State& state() {
+  return own;
+}
+
+}  // namespace lessons::quick_game
+
 void PART9() {
+  using namespace lessons::quick_game;  // the game's screens and its state, own
   game_choice();
   speed_choice();
   CLEARDEVICE();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(14);
   OUTTEXTXY(1, GETMAXY() - 10, "Para terminar: ESC"_t);
-  L1 = 160;
+  own.L1 = 160;
   SETCOLOR(14);
-  MONE = 1;
-  NIKUD = 0;
-  CHN = '1';
+  own.MONE = 1;
+  own.NIKUD = 0;
+  own.CHN = '1';
   // Esc at the last prompt plays no exercise; the game ends with Esc or once the stage
   // text has shown its last stage.
-  while (CH != 27 && MONE < kStages) exercise();
+  while (CH != 27 && own.MONE < kStages) exercise();
   // The end: the bar takes the fill style the last bar left.
   BAR(270, 380, GETMAXX(), GETMAXY() - 20);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-  if (SWN == '1') {
+  if (own.SWN == '1') {
     OUTTEXTXY(238, 410, TNAME);
-    OUTTEXTXY1(238, 440, "Sua pontuação final: "_t + CST(NIKUD));
+    OUTTEXTXY1(238, 440, "Sua pontuação final: "_t + CST(own.NIKUD));
   }
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   READKEY();

@@ -4,6 +4,8 @@
 #include <png.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <filesystem>
 #include <mutex>
@@ -17,9 +19,14 @@ namespace {
 struct CoreState {
   Options opt;
   Host* host = nullptr;
-  std::FILE* trace = nullptr;
+  // The trace is written from the program and from the audio callback (timer-driven tones,
+  // the FM melody, the end of a voice), so the file, its stamps and its lines are kept under
+  // one lock. The pointer is also read without the lock by the cheap "is there a trace"
+  // tests; trace() looks again under the lock.
+  std::atomic<std::FILE*> trace{nullptr};
   bool trace_owned = false;
-  std::mutex trace_mutex;  // the audio callback traces too (timer-driven tones)
+  std::uint64_t trace_last_ms = 0;  // the stamp of the last line written
+  std::mutex trace_mutex;
 };
 
 CoreState& st() {
@@ -50,39 +57,49 @@ std::uint64_t now_ms() {
 }
 
 bool tracing() {
-  return st().trace != nullptr;
+  return st().trace.load() != nullptr;
 }
 bool tracing_draw() {
-  return st().trace != nullptr && st().opt.trace_draw;
+  return tracing() && st().opt.trace_draw;
 }
 
 void trace_open(const std::string& file) {
   trace_close();
-  if (file == "-") {
-    st().trace = stderr;
-    st().trace_owned = false;
-  } else {
-    st().trace = std::fopen(file.c_str(), "w");
-    st().trace_owned = st().trace != nullptr;
-  }
+  std::FILE* f = file == "-" ? stderr : std::fopen(file.c_str(), "w");
+  std::lock_guard lock(st().trace_mutex);
+  st().trace_owned = f != nullptr && f != stderr;
+  st().trace_last_ms = 0;
+  st().trace = f;
 }
 
 void trace_close() {
   std::lock_guard lock(st().trace_mutex);
-  if (st().trace && st().trace_owned) std::fclose(st().trace);
-  if (st().trace) std::fflush(st().trace);
-  st().trace = nullptr;
+  std::FILE* f = st().trace.exchange(nullptr);
+  if (!f) return;
+  if (st().trace_owned)
+    std::fclose(f);
+  else
+    std::fflush(f);
+  st().trace_owned = false;
 }
 
 void trace(const char* fmt, ...) {
-  if (!st().trace) return;
+  if (!tracing()) return;
   std::lock_guard lock(st().trace_mutex);
-  std::fprintf(st().trace, "%llu ", static_cast<unsigned long long>(now_ms()));
+  std::FILE* f = st().trace.load();
+  if (!f) return;  // closed meanwhile
+  // A line is stamped as it is written, and never earlier than the line before it: the
+  // threads that write meet here one at a time, and a clock that lags another by a fraction
+  // of a millisecond (the mixer's sample clock behind the program's) cannot make the
+  // times go back.
+  const std::uint64_t ms = std::max(now_ms(), st().trace_last_ms);
+  st().trace_last_ms = ms;
+  std::fprintf(f, "%llu ", static_cast<unsigned long long>(ms));
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(st().trace, fmt, ap);
+  std::vfprintf(f, fmt, ap);
   va_end(ap);
-  std::fputc('\n', st().trace);
+  std::fputc('\n', f);
 }
 
 std::string quote(const std::string& s) {

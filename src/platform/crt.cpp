@@ -92,6 +92,11 @@ void kbd_clear() {
   kb.second = -1;
 }
 
+void kbd_discard() {
+  if (has_host()) host().pump();
+  kbd_clear();
+}
+
 int kbd_count() {
   return static_cast<int>(kb.buffer.size());
 }

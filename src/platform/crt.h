@@ -30,6 +30,10 @@ constexpr int kTypeAhead = 15;
 bool kbd_push(std::uint16_t key);
 void kbd_clear();
 int kbd_count();
+// Drops every key the keyboard holds: the buffer, the second code of an extended key and
+// the keys the host has taken in but not yet delivered. It does not test for a key, so a
+// key script's next key stays where it is, to come when the program asks for a key.
+void kbd_discard();
 
 std::uint16_t speaker_hz();  // 0 when silent
 

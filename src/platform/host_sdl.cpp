@@ -443,11 +443,11 @@ class SdlHost final : public Host {
     SDL_Quit();
   }
 
-  // The program's clock: real time since start, less the time spent paused.
+  // The program's clock: real time since start, less the time spent paused. While paused
+  // it stands at the moment the pause began.
   std::uint64_t now_us() override {
-    const auto d = Clock::now() - start_ - paused_total_.load();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    if (paused_) return paused_at_us_;
+    return since_start(Clock::now());
   }
 
   void sleep_until(std::uint64_t t_us) override {
@@ -503,6 +503,12 @@ class SdlHost final : public Host {
   bool has_audio() const override { return audio_ok_; }
 
  private:
+  std::uint64_t since_start(Clock::time_point t) const {
+    const auto d = t - start_ - paused_total_.load();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  }
+
   [[noreturn]] void fail(const char* what) {
     const std::string msg = std::string(what) + ": " + SDL_GetError();
     shutdown();
@@ -697,8 +703,9 @@ class SdlHost final : public Host {
   // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
   // Keys typed meanwhile are not kept.
   void pause() {
-    const auto began = Clock::now();
     if (audio_) SDL_PauseAudioDevice(audio_, 1);
+    const auto began = Clock::now();
+    paused_at_us_ = since_start(began);
     paused_ = true;
     trace("host pause on");
     update_title();
@@ -780,6 +787,7 @@ class SdlHost final : public Host {
   // Where the mixer stood, and when, as the device closed (or was lost).
   std::uint64_t anchor_samples_ = 0;
   std::uint64_t anchor_us_ = 0;
+  std::uint64_t paused_at_us_ = 0;  // the program's clock while paused
 };
 
 }  // namespace

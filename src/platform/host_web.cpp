@@ -1,7 +1,8 @@
-// The browser host: the 640 x 480 frame drawn on the page's canvas, the keys the page
+// The browser host: the 640 x 480 frame shown on the page's canvas, the keys the page
 // hands over, and the mixer played through Web Audio. The program keeps its blocking
 // shape; every wait yields to the browser (ASYNCIFY) until its time is up or a key comes.
-// The page's side of it (key queue, audio queue, canvas) is in web/tutor-page.js.
+// The page's side of it (key queue, sound output, canvas) is in web/tutor-page.js, the
+// sound output's own thread in web/audio-worklet.js.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -16,11 +17,15 @@
 #include "platform/web_keys.h"
 
 // clang-format off
-EM_JS(void, web_canvas_open, (), {
-  Module.tutorPage.open();
+// The page reads the frame (palette indices) and the 16 colours straight from memory.
+EM_JS(void, web_canvas_open, (const std::uint8_t* fb, const std::uint32_t* palette), {
+  Module.tutorPage.open(() => HEAPU8.subarray(fb, fb + 640 * 480),
+                        HEAPU32.slice(palette >> 2, (palette >> 2) + 16));
 });
-EM_JS(void, web_canvas_put, (const void* rgba), {
-  Module.tutorPage.put(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+// The box of the frame that changed since the last call. The page shows it at the display's
+// next refresh, or at once when the program now waits for nothing but a key.
+EM_JS(void, web_frame_changed, (int x0, int y0, int x1, int y1, bool now), {
+  Module.tutorPage.changed(x0, y0, x1, y1, now);
 });
 // The next key's `key` text into buf; its length, or -1 when no key is waiting.
 EM_JS(int, web_next_key, (char* buf, int cap), {
@@ -47,7 +52,7 @@ EM_JS(bool, web_audio_present, (), {
 EM_ASYNC_JS(void, web_wait, (int ms, bool for_key), {
   await Module.tutorPage.wait(ms, for_key);
 });
-EM_JS(void, web_capture_canvas, (const char* name), {
+EM_JS(void, web_capture_frame, (const char* name), {
   Module.tutorPage.capture(UTF8ToString(name));
 });
 EM_JS(void, web_program_ended, (int code), {
@@ -58,23 +63,26 @@ EM_JS(void, web_program_ended, (int code), {
 namespace plat {
 namespace {
 
-constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a display refresh
-// Audio is rendered this far ahead of what is playing; waits are short enough that the
-// queue never runs dry while the program idles.
-constexpr int kLeadFrames = 3072;
-constexpr int kIdleWaitMs = 20;
+// Audio is rendered this far ahead of what is playing, and every wait ends before the
+// queue has fallen to kLowFrames: the output never runs dry while the program idles, and
+// a tone the program starts is heard at most kLeadFrames (93 ms) later.
+constexpr int kLeadFrames = 4096;
+constexpr int kLowFrames = 2048;
 constexpr int kChunk = 1024;
+// Without a running output the mixer follows the program's clock; a key wait then wakes
+// this often to let it catch up (the melody's tick).
+constexpr int kClockWaitMs = 50;
 
 class WebHost final : public Host {
  public:
   void start() override {
-    start_ms_ = emscripten_get_now();
     audio_ = web_audio_present();
-    web_canvas_open();
-    present_now();
+    web_canvas_open(framebuffer(), kPalette);
+    start_ms_ = emscripten_get_now();
+    show(true);
   }
 
-  void shutdown() override { present_now(); }
+  void shutdown() override { show(true); }
 
   // The program's clock: real time since start, less the time screenshots took.
   std::uint64_t now_us() override {
@@ -82,26 +90,25 @@ class WebHost final : public Host {
     return static_cast<std::uint64_t>(std::max(0.0, us));
   }
 
+  // Every pass hands what was drawn to the page, however short the wait: the page shows it
+  // at the display's next refresh while the program sleeps.
   void sleep_until(std::uint64_t t_us) override {
     for (;;) {
       pump();
-      std::uint64_t now = now_us();
+      const std::uint64_t now = now_us();
       if (now >= t_us) return;
-      // A frame is shown only when there is time for it before the wait ends.
-      if (t_us - now > 2000) {
-        present();
-        now = now_us();
-        if (now >= t_us) return;
-      }
-      const std::uint64_t left_ms = (t_us - now + 999) / 1000;
-      web_wait(static_cast<int>(std::min<std::uint64_t>(left_ms, kIdleWaitMs)), false);
+      show(false);
+      const auto left_ms =
+          static_cast<int>(std::min<std::uint64_t>((t_us - now + 999) / 1000, 1000));
+      web_wait(std::min(left_ms, feed_wait_ms()), false);
     }
   }
 
+  // A key wait: the page's promise resolves when a key comes, or when the sound output
+  // needs more samples.
   void wait_input() override {
-    present();
-    const bool frame_waiting = frame_version() != shown_version_;
-    web_wait(frame_waiting ? 5 : kIdleWaitMs, true);
+    show(true);
+    web_wait(feed_wait_ms(), true);
     pump();
   }
 
@@ -113,11 +120,7 @@ class WebHost final : public Host {
         kbd_push(*code);
   }
 
-  void present() override {
-    if (frame_version() == shown_version_) return;
-    if (now_us() - last_present_ < kFrameUs) return;
-    present_now();
-  }
+  void present() override { show(false); }
 
   // One thread: the mixer runs only inside pump(), never in the middle of the program's
   // work, so holding the lock only has to keep pump() from rendering.
@@ -126,26 +129,30 @@ class WebHost final : public Host {
   bool headless() const override { return false; }
   bool has_audio() const override { return audio_; }
 
-  // A screenshot is no part of the program's time: a key script's waits come out the same
-  // with and without its shots.
+  // A screenshot is the frame as drawn, whatever the canvas shows yet, and no part of the
+  // program's time: a key script's waits come out the same with and without its shots.
   void capture(const std::string& name) {
     const double began = emscripten_get_now();
-    present_now();
-    web_capture_canvas(name.c_str());
+    web_capture_frame(name.c_str());
     held_us_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000.0);
   }
 
  private:
-  void present_now() {
-    static std::uint32_t rgba[kWidth * kHeight];
-    const std::uint8_t* fb = framebuffer();
-    shown_version_ = frame_version();
-    for (int i = 0; i < kWidth * kHeight; ++i) {
-      const std::uint32_t c = kPalette[fb[i] & 15];  // 0xRRGGBB
-      rgba[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+  // Hands the changed part of the frame to the page; at_once when the program is about to
+  // wait for a key, so that the page need not wait for the display's refresh.
+  void show(bool at_once) {
+    int x0, y0, x1, y1;
+    if (take_dirty(x0, y0, x1, y1)) {
+      web_frame_changed(x0, y0, x1, y1, at_once);
+    } else if (at_once) {
+      web_frame_changed(0, 0, -1, -1, true);  // nothing new; what is pending is shown now
     }
-    web_canvas_put(rgba);
-    last_present_ = now_us();
+  }
+
+  // How long the program may sleep before the output's queue needs topping up.
+  int feed_wait_ms() const {
+    if (queued_ < 0) return kClockWaitMs;
+    return std::max(1, (queued_ - kLowFrames) * 1000 / kMixRate);
   }
 
   // Keeps the output's queue topped up. The mixer's time (and with it the timer tick)
@@ -156,18 +163,21 @@ class WebHost final : public Host {
     const int queued = audio_ ? web_audio_queued() : -1;
     if (queued < 0) {
       drive_by_clock();
+      queued_ = -1;
     } else {
       clock_driven_ = false;
       // Silence played for want of samples is time that passed: the ticks catch up.
       for (int gap = web_audio_starved(); gap > 0; gap -= kChunk)
         mixer::render(nullptr, std::min(gap, kChunk));
       static std::int16_t pcm[kChunk];
-      for (int q = queued; q < kLeadFrames;) {
+      int q = queued;
+      while (q < kLeadFrames) {
         const int n = std::min(kLeadFrames - q, kChunk);
         mixer::render(pcm, n);
         web_audio_push(pcm, n);
         q += n;
       }
+      queued_ = q;
     }
     feeding_ = false;
   }
@@ -193,11 +203,10 @@ class WebHost final : public Host {
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;
+  int queued_ = -1;  // the output's queue after the last top-up; -1 without an output
   bool clock_driven_ = false;
   std::uint64_t clock_base_us_ = 0;
   std::uint64_t clock_base_samples_ = 0;
-  std::uint64_t shown_version_ = 0;
-  std::uint64_t last_present_ = 0;
 };
 
 WebHost* the_host = nullptr;

@@ -3,16 +3,20 @@
 #include "shell/shell.h"
 #include "sound/sound.h"
 
-int PROGRAM_ENTRY() {
+namespace shell {
+
+int program_entry() {
   // The run time, keyboard, screen and graphics units need no start here; the line editor's
   // and the melody unit's initialisations do nothing.
-  SOUND_KIT_INIT();
+  sound::kit_init();
   PGM();
-  PROGRAM_SHUTDOWN();
+  program_shutdown();
   return 0;
 }
 
-void PROGRAM_SHUTDOWN() {
+void program_shutdown() {
   RESTORECRTMODE();
-  VOICE_SHUTDOWN();
+  sound::voice_shutdown();
 }
+
+}  // namespace shell

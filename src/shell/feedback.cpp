@@ -9,11 +9,6 @@
 #include "shell/shell.h"
 #include "sound/sound.h"
 
-std::int16_t NMPC = 0;
-Str FLNM;
-std::int32_t SIZE = 0;
-std::uint8_t VSRB[20000] = {};
-
 void GOOD() {
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
   for (K = 1; K <= 14; ++K) {
@@ -43,13 +38,14 @@ void BAD() {
 }
 
 void RDPIC() {
-  FLNM = "pc"_t + CST(NMPC) + ".dat"_t;
-  const std::uint16_t handle = dos::open(FLNM);
+  shell::State& own = shell::state();
+  own.FLNM = "pc"_t + CST(own.NMPC) + ".dat"_t;
+  const std::uint16_t handle = dos::open(own.FLNM);
   if (handle == 0) return;  // a missing picture leaves the buffer as it was
-  SIZE = IMAGESIZE(65 * I + 1, 65 * J + 1, 65 * I + 64, 65 * J + 64);
-  const std::uint32_t wanted = static_cast<std::uint32_t>(SIZE / 128) * 128;
+  own.SIZE = IMAGESIZE(65 * I + 1, 65 * J + 1, 65 * I + 64, 65 * J + 64);
+  const std::uint32_t wanted = static_cast<std::uint32_t>(own.SIZE / 128) * 128;
   const std::int64_t have = dos::size(handle);
-  const std::uint32_t got = dos::read(handle, VSRB, wanted);
+  const std::uint32_t got = dos::read(handle, own.VSRB, wanted);
   dos::close(handle);
   if (got < wanted) {
     // The run time stops the program with its disk-read error: the display goes back to
@@ -58,7 +54,7 @@ void RDPIC() {
     std::fprintf(stderr,
                  "tutor: the picture file %s holds %lld bytes, but %u are needed "
                  "(disk read error, exit code 100)\n",
-                 FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
+                 own.FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
     plat::halt(100);
   }
 }

@@ -1,5 +1,6 @@
-// The small procedures the chapters share: tilde texts, number texts, the prompts at the
-// foot of the screen, two tones and the two chapter backgrounds.
+// The small procedures the chapters share: tilde texts, number texts and their reading
+// back, the prompts at the foot of the screen, two tones, the colour flashes and the two
+// chapter backgrounds.
 #include "data/globals.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -40,7 +41,9 @@ Str CST(std::int32_t v) {
   return s;
 }
 
-std::int32_t VAL(const Str& s, int& code) {
+namespace shell {
+
+std::int32_t parse_integer(const Str& s, int& code) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool neg = false;
@@ -61,9 +64,60 @@ std::int32_t VAL(const Str& s, int& code) {
   return static_cast<std::int32_t>(neg ? -v : v);
 }
 
-void CLRENTR() {
+std::int32_t parse_integer(const Str& s) {
+  int code = 0;
+  return parse_integer(s, code);
+}
+
+void clear_prompt_strip() {
   SETFILLSTYLE(SOLIDFILL, 0);
   BAR(0, GETMAXY() - 40, GETMAXX(), GETMAXY());
+}
+
+void flash_text(int x, int y, const Str& s, std::int16_t ms) {
+  for (int colour = 1; colour <= 15; ++colour) {
+    SETCOLOR(colour);
+    OUTTEXTXY(x, y, s);
+    if (ms > 0) DELAYF(ms);
+  }
+}
+
+void flash_two(int xa, int ya, const Str& a, int xb, int yb, const Str& b, std::int16_t ms) {
+  for (int colour = 1; colour <= 15; ++colour) {
+    SETCOLOR(colour);
+    OUTTEXTXY(xa, ya, a);
+    DELAYF(ms);
+    OUTTEXTXY(xb, yb, b);
+    DELAYF(ms);
+  }
+}
+
+void draw_background(int band, int body) {
+  CLEARDEVICE();
+  SETFILLSTYLE(SOLIDFILL, band);
+  BAR(0, 5, GETMAXX(), 80);
+  SETFILLSTYLE(SOLIDFILL, body);
+  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+}
+
+namespace {
+
+// ENTRESC and ENTRESC1: the prompt at x, its key in CHR, the keys typed ahead thrown away.
+void prompt_at(int x) {
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  SETCOLOR(15);
+  OUTTEXTXY(x, 464, "Esc-האיציל ךשמהל-ENTER שקה"_t);
+  CHR = READKEY();
+  RDCR();
+  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+}
+
+}  // namespace
+
+}  // namespace shell
+
+void CLRENTR() {
+  shell::clear_prompt_strip();
   SETCOLOR(15);
 }
 
@@ -95,38 +149,17 @@ void ENTR() {
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
 }
 
-namespace {
-
-void prompt_at(int x) {
-  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
-  SETCOLOR(15);
-  OUTTEXTXY(x, 464, "Esc-האיציל ךשמהל-ENTER שקה"_t);
-  CHR = READKEY();
-  RDCR();
-  SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-}
-
-}  // namespace
-
 void ENTRESC() {
-  prompt_at(3);
+  shell::prompt_at(3);
 }
 void ENTRESC1() {
-  prompt_at(253);
+  shell::prompt_at(253);
 }
 
 void KOT19() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 5, GETMAXX(), 80);
-  SETFILLSTYLE(SOLIDFILL, 9);
-  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+  shell::draw_background(1, 9);
 }
 
 void KOT1() {
-  CLEARDEVICE();
-  SETFILLSTYLE(SOLIDFILL, 4);
-  BAR(0, 5, GETMAXX(), 80);
-  SETFILLSTYLE(SOLIDFILL, 1);
-  BAR(0, 85, GETMAXX(), GETMAXY() - 50);
+  shell::draw_background(4, 1);
 }

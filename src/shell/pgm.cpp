@@ -1,11 +1,22 @@
 // Start-up: the delay calibration, the date, the display; then the title sequence and the
-// main menu, from which every chapter is entered.
+// main menu, from which every chapter is entered. DELAYF, the calibrated pause every
+// chapter takes, lives here with the calibration that measures its divisor CZ1.
 #include "data/globals.h"
 #include "lessons/lessons.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "shell/shell.h"
+
+namespace shell {
+
+namespace {
+State own;
+}  // namespace
+
+State& state() {
+  return own;
+}
 
 std::uint16_t delayf_ms(std::int16_t a, std::uint16_t cz1) {
   if (cz1 == 0) cz1 = 1;
@@ -18,10 +29,6 @@ std::uint16_t delayf_ms(std::int16_t a, std::uint16_t cz1) {
   return static_cast<std::uint16_t>(static_cast<std::uint16_t>((a / 100) * 59) / cz1 * 100);
 }
 
-void DELAYF(std::int16_t a) {
-  DELAY(delayf_ms(a, CZ1));
-}
-
 std::uint16_t calibration_value(std::uint16_t measured) {
   std::uint16_t cz = measured;
   if (cz < 16) cz = static_cast<std::uint16_t>(cz - 4);
@@ -29,21 +36,21 @@ std::uint16_t calibration_value(std::uint16_t measured) {
   return cz;
 }
 
-void CALIBRATE() {
+void calibrate() {
   // The time stamp is second x 60 + hundredths, so a delay that runs true measures 60.
   // A clock that never gives a usable reading would keep this loop going for ever; after
   // 20 passes the value of a true delay is taken.
-  CZ1 = 9999;
-  for (int pass = 0; CZ1 > 500; ++pass) {
+  own.CZ1 = 9999;
+  for (int pass = 0; own.CZ1 > 500; ++pass) {
     if (pass == 20) {
-      CZ1 = 60;
+      own.CZ1 = 60;
       break;
     }
-    GETTIME(HZ, MZ, SZ, SZ1);
-    CZ2 = static_cast<std::uint16_t>(SZ * 60 + SZ1);
+    GETTIME(own.HZ, own.MZ, own.SZ, own.SZ1);
+    own.CZ2 = static_cast<std::uint16_t>(own.SZ * 60 + own.SZ1);
     DELAY(1000);
-    GETTIME(HZ, MZ, SZ, SZ1);
-    CZ1 = calibration_value(static_cast<std::uint16_t>(SZ * 60 + SZ1 - CZ2));
+    GETTIME(own.HZ, own.MZ, own.SZ, own.SZ1);
+    own.CZ1 = calibration_value(static_cast<std::uint16_t>(own.SZ * 60 + own.SZ1 - own.CZ2));
   }
 }
 
@@ -73,55 +80,66 @@ void draw_main_menu() {
   SETCOLOR(13);
 }
 
-void dispatch(Chr key) {
+// Runs the chapter of a menu key; false for a key that enters none.
+bool dispatch(Chr key) {
   switch (key) {
     case '0':
     case 'O':
     case 'o':
       HELP();
-      break;
+      return true;
     case '1':
-      CHAPTER_MEAN();
-      break;
+      lessons::chapter_mean();
+      return true;
     case '2':
-      CHAPTER_NUMBER_LINE();
-      break;
+      lessons::chapter_number_line();
+      return true;
     case '3':
-      CHAPTER_COMPARE();
-      break;
+      lessons::chapter_compare();
+      return true;
     case '4':
-      CHAPTER_MULTIPLY();
-      break;
+      lessons::chapter_multiply();
+      return true;
     case '8':
-      CHAPTER_DIVISION();
-      break;
+      lessons::chapter_division();
+      return true;
     case '9':
       PART9();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
 }  // namespace
 
+}  // namespace shell
+
+void DELAYF(std::int16_t a) {
+  DELAY(shell::delayf_ms(a, shell::own.CZ1));
+}
+
 void PGM() {
-  CALIBRATE();
+  using namespace shell;  // the start-up's own steps, its state and the menu's helpers
+  calibrate();
   CHK = ' ';
   RANDOMIZE();
-  GETDATE(DY, DM, DD, DW);
-  STDATE = CST(DD) + "/"_t + CST(DM) + "/"_t + CST(DY);
-  GD = DETECT;
-  INITGRAPH(GD, GM, "");
+  GETDATE(own.DY, own.DM, own.DD, own.DW);
+  STDATE = CST(own.DD) + "/"_t + CST(own.DM) + "/"_t + CST(own.DY);
+  own.GD = DETECT;
+  INITGRAPH(own.GD, own.GM, "");
   VOICE_PRESENT = false;
   CLEARDEVICE();
-  TITLE_SEQUENCE();
+  title_sequence();
   while (CH != 27) {
     draw_main_menu();
     CH = READKEY();
-    STOP_MELODY();
+    stop_melody();
     if (CH == 27) break;
-    dispatch(CH);
-    CH = '1';  // keys typed ahead during a chapter never end the program
+    // Keys typed ahead during a chapter never end the program: CH no longer holds the
+    // chapter's last key, and the keys still waiting in the keyboard when it returns (a
+    // second Esc pressed quickly at its last prompt) are dropped before the menu reads.
+    if (dispatch(CH)) plat::kbd_discard();
+    CH = '1';
   }
 }

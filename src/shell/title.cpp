@@ -8,8 +8,6 @@
 #include "sound/sound.h"
 #include "sound/umusic.h"
 
-std::int16_t KV = 2;  // layout factor of the voice-question screen
-
 void KOT() {
   CLEARDEVICE();
   SETFILLSTYLE(SOLIDFILL, 14);
@@ -34,17 +32,20 @@ void KVO() {
   OUTTEXTXY(210, (GETMAXY() / 3) * 2 + 60, "K V O"_t);
 }
 
-void TITLE_SEQUENCE() {
+namespace shell {
+
+void title_sequence() {
+  State& own = state();
   INIT_MUSIC();
   MANGIN3();
   KOT();
   for (I = 0; I <= 9; ++I) {
-    NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    own.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
     RDPIC();
-    PUTIMAGE(63 * I, 20, VSRB, COPYPUT);
-    NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    PUTIMAGE(63 * I, 20, own.VSRB, COPYPUT);
+    own.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
     RDPIC();
-    PUTIMAGE(63 * I, GETMAXY() / 2, VSRB, COPYPUT);
+    PUTIMAGE(63 * I, GETMAXY() / 2, own.VSRB, COPYPUT);
   }
   KVO();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
@@ -63,8 +64,8 @@ void TITLE_SEQUENCE() {
     BAR(10, 95, GETMAXX() - 10, (GETMAXY() / 3) * 2 - 5);
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
     SETCOLOR(15);
-    OUTTEXTXY(40 * KV, 70 * KV, " לוק תעמשה "_t);      // reads: voice playback
-    OUTTEXTXY1(40 * KV, 110 * KV, "1 -ןכ   2 -אל"_t);  // reads: yes - 1, no - 2
+    OUTTEXTXY(40 * own.KV, 70 * own.KV, " לוק תעמשה "_t);      // reads: voice playback
+    OUTTEXTXY1(40 * own.KV, 110 * own.KV, "1 -ןכ   2 -אל"_t);  // reads: yes - 1, no - 2
     CH1 = READKEY();
     if (CH1 == '2') {
       CH1 = '3';
@@ -82,7 +83,9 @@ void TITLE_SEQUENCE() {
   FINISH_MUSIC();
 }
 
-void STOP_MELODY() {
+void stop_melody() {
   END_MANGINA();
   FINISH_MUSIC();
 }
+
+}  // namespace shell

@@ -48,6 +48,7 @@ const std::uint8_t INST[MAX_INSTR][16] = {
     {0x12, 0x11, 0x0A, 0x00, 0xF2, 0xF2, 0x43, 0x53, 0x01, 0x01, 0x0A},  // 41 sitar
 };
 
+namespace sound {
 namespace {
 
 // clang-format off
@@ -59,9 +60,13 @@ enum : std::uint8_t {
 // clang-format on
 // Lengths in 6/8 time: an eighth is 8 ticks, a bar 48.
 constexpr std::uint8_t e = 7, q = 15, dq = 23;
-constexpr std::uint8_t PROGRAM = 0xFD, TRANSPOSE_BY = 0xF9, VELOCITY = 0xFE;
+// The commands that open every voice: its instrument, its transposition, its velocity.
+constexpr std::uint8_t kProgram = 0xFD, kTransposeBy = 0xF9, kVelocity = 0xFE;
 
 }  // namespace
+}  // namespace sound
+
+using namespace sound;  // the note names and lengths in the table below
 
 // A jig in C major, 16 bars of 6/8 that loop: the tune, a plucked bass, and two voices of
 // chord tones, one note a dotted quarter. Chords: C C G C | C F G C | F C Dm G | C F G C.
@@ -70,7 +75,7 @@ const std::uint8_t MANGINA3[] = {
     4, 0x82, 0, 0, 0, 0, 0,  // four voices, tempo 2.0
     80, 0, 35, 0, 35, 0, 35, 0,
     // The tune.
-    PROGRAM, 0, TRANSPOSE_BY, 12, VELOCITY, 96,
+    kProgram, 0, kTransposeBy, 12, kVelocity, 96,
     C4, e, E4, e, G4, e, C5, q, G4, e,         // 1
     A4, e, G4, e, E4, e, G4, dq,               // 2
     F4, e, E4, e, D4, e, G4, e, F4, e, D4, e,  // 3
@@ -88,23 +93,23 @@ const std::uint8_t MANGINA3[] = {
     G4, e, F4, e, E4, e, D4, q, F4, e,         // 15
     E4, q, D4, e, C4, dq,                      // 16
     // The bass: root and fifth.
-    PROGRAM, 10, TRANSPOSE_BY, 12, VELOCITY, 112,
+    kProgram, 10, kTransposeBy, 12, kVelocity, 112,
     C3, dq, G2, dq, C3, dq, G2, dq, G2, dq, D3, dq, C3, dq, G2, dq,
     C3, dq, G2, dq, F2, dq, C3, dq, G2, dq, D3, dq, C3, dq, G2, dq,
     F2, dq, C3, dq, C3, dq, G2, dq, D2, dq, A2, dq, G2, dq, D3, dq,
     C3, dq, G2, dq, F2, dq, C3, dq, G2, dq, D3, dq, C3, dq, G2, dq,
     // Plucked chord tones.
-    PROGRAM, 2, TRANSPOSE_BY, 12, VELOCITY, 80,
+    kProgram, 2, kTransposeBy, 12, kVelocity, 80,
     E3, dq, G3, dq, E3, dq, G3, dq, B3, dq, G3, dq, E3, dq, G3, dq,
     E3, dq, G3, dq, A3, dq, F3, dq, B3, dq, G3, dq, E3, dq, G3, dq,
     A3, dq, F3, dq, E3, dq, G3, dq, F3, dq, A3, dq, B3, dq, G3, dq,
     E3, dq, G3, dq, A3, dq, F3, dq, B3, dq, G3, dq, E3, dq, G3, dq,
     // A soft held tone over them.
-    PROGRAM, 39, TRANSPOSE_BY, 12, VELOCITY, 48,
+    kProgram, 39, kTransposeBy, 12, kVelocity, 48,
     C4, dq, C4, dq, C4, dq, C4, dq, D4, dq, D4, dq, C4, dq, C4, dq,
     C4, dq, C4, dq, C4, dq, C4, dq, D4, dq, D4, dq, C4, dq, C4, dq,
     C4, dq, C4, dq, C4, dq, C4, dq, D4, dq, D4, dq, D4, dq, D4, dq,
     C4, dq, C4, dq, C4, dq, C4, dq, D4, dq, D4, dq, C4, dq, C4, dq,
 };
 // clang-format on
-static_assert(sizeof MANGINA3 == MANGINA3_SIZE);
+static_assert(sizeof MANGINA3 == sound::kMangina3Size);

@@ -5,21 +5,29 @@
 
 #include "platform/text.h"
 
-extern bool SW_VOC;  // the voice driver was found and started
-
-// The kit's defaults: no voice driver loaded, port 0x220, interrupt 7.
-void SOUND_KIT_INIT();
-// Finds the card and starts the voice driver.
-void INIT_VOC();
-// Plays the voice file when spoken feedback is wanted.
-void VC(const Str& name);
-// Opens, plays and closes one voice file, reporting failures on the standard output.
-void OUTPUT_FILE(const Str& name);
+void INIT_VOC();                    // finds the card's voice processor and starts the voice driver
+void VC(const Str& name);           // plays the voice file when spoken feedback is wanted
+void OUTPUT_FILE(const Str& name);  // opens, plays and closes one voice file
+// The DOS handle of a file, the name taken up to its first zero byte; failed when it
+// cannot be opened.
 std::uint16_t GETFILEHANDLE(const Str& name, bool& failed);
 void CLOSEFILEHANDLE(std::uint16_t handle);
-// Writes the driver's error codes.
-void SHOW_ERROR();
-// Waits for the end of playing: Esc stops, Space pauses, Enter and Tab leave a loop.
+void SHOW_ERROR();  // writes the voice driver's error codes on the standard output
+// Waits for the end of playing: Esc stops, Space pauses.
+// Enter and Tab leave a voice's loop.
 void PLAY_VOICE_IN_BKGND();
+
+namespace sound {
+
+// The spoken feedback's own state.
+struct VoiceState {
+  bool SW_VOC = false;  // the voice driver was found and started
+};
+VoiceState& voice_state();
+
+// The kit's defaults: no voice driver loaded, port 0x220, interrupt 7.
+void kit_init();
 // Shuts the voice driver down at the end of the program when it was started.
-void VOICE_SHUTDOWN();
+void voice_shutdown();
+
+}  // namespace sound

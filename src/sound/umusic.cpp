@@ -1,3 +1,5 @@
+// The melody unit: the player's state, the tick handler that plays the melody voice by voice,
+// the loading of a serialised melody and the switching of the timer and the FM chip.
 #include "sound/umusic.h"
 
 #include <cmath>
@@ -8,24 +10,11 @@
 #include "platform/dos.h"
 #include "platform/sbkit.h"
 
-bool SOUND_ON = false;
-bool MELODY_ON = false;
-bool FM_PRESENT = false;
-std::uint8_t VOICES_NUM = 0;
-REAL6 TEMP = {};
-MELODY_NOTE MELODY[MAX_CHANNEL + 1][MAX_NOTES + 1] = {};
-std::uint16_t MELODY_END[MAX_CHANNEL + 1] = {};
-std::uint16_t MELODY_NOTES[MAX_CHANNEL + 1] = {};
-std::uint8_t CURRENT_NOTE_LEN[MAX_CHANNEL + 1] = {};
-std::uint8_t CURRENT_NOTE_NUM[MAX_CHANNEL + 1] = {};
-std::int8_t TRANSPOSE[MAX_CHANNEL + 1] = {};
-std::uint8_t VOLUME[MAX_CHANNEL + 1] = {};
-std::int8_t SHIFT[MAX_CHANNEL + 1][12] = {};
-std::uint16_t MY_TIME = 0;
-std::uint16_t LOW_TIME = 0;
-plat::timer::TickHandler OLD_1C = nullptr;
+namespace sound {
 
 namespace {
+
+MusicState own;
 
 constexpr double kSemitone = 1.0594630943596712;
 
@@ -42,7 +31,7 @@ struct Lock {
 };
 
 double tempo() {
-  return real6_value(TEMP);
+  return real6_value(own.TEMP);
 }
 
 std::uint16_t speaker_hz(std::uint8_t note) {
@@ -53,19 +42,19 @@ std::uint16_t speaker_hz(std::uint8_t note) {
 void apply_command(int v, const MELODY_NOTE& e) {
   switch (e.NOTE_NUM) {
     case 0xFE:
-      VOLUME[v] = e.NOTE_LEN;
+      own.VOLUME[v] = e.NOTE_LEN;
       break;
     case 0xFD:
-      if (FM_PRESENT) SBFD_PROGRAM_CHANGE(static_cast<std::uint8_t>(v), e.NOTE_LEN);
+      if (own.FM_PRESENT) SBFD_PROGRAM_CHANGE(static_cast<std::uint8_t>(v), e.NOTE_LEN);
       break;
     case 0xFC:
     case 0xFB:
     case 0xFA:
       if (e.NOTE_LEN < 12)
-        SHIFT[v][e.NOTE_LEN] = e.NOTE_NUM == 0xFC ? 0 : e.NOTE_NUM == 0xFB ? 1 : -1;
+        own.SHIFT[v][e.NOTE_LEN] = e.NOTE_NUM == 0xFC ? 0 : e.NOTE_NUM == 0xFB ? 1 : -1;
       break;
     case 0xF9:
-      TRANSPOSE[v] = static_cast<std::int8_t>(e.NOTE_LEN);
+      own.TRANSPOSE[v] = static_cast<std::int8_t>(e.NOTE_LEN);
       break;
     default:
       break;
@@ -74,7 +63,11 @@ void apply_command(int v, const MELODY_NOTE& e) {
 
 }  // namespace
 
-double real6_value(const REAL6& r) {
+MusicState& music_state() {
+  return own;
+}
+
+double real6_value(const Real6& r) {
   if (r.b[0] == 0) return 0.0;
   std::uint64_t mant = 0;
   for (int i = 5; i >= 1; --i) mant = mant << 8 | r.b[i];
@@ -83,8 +76,8 @@ double real6_value(const REAL6& r) {
   return r.b[5] & 0x80 ? -v : v;
 }
 
-REAL6 real6_of(double v) {
-  REAL6 r{};
+Real6 real6_of(double v) {
+  Real6 r{};
   if (v == 0 || !std::isfinite(v)) return r;
   int e = 0;
   const double m = std::frexp(std::fabs(v), &e);  // |v| = m x 2^e, m in [0.5, 1)
@@ -108,14 +101,6 @@ REAL6 real6_of(double v) {
   return r;
 }
 
-double POWER2(std::int8_t n) {
-  double r = 1.0;
-  for (int i = 0; i < std::abs(n); ++i) r *= kSemitone;
-  if (n > 0) return r;
-  if (n < 0) return 1.0 / r;
-  return 1.0;
-}
-
 std::uint16_t timer0_divisor(double factor) {
   if (!(factor > 1.0)) return 0xFFFF;
   // 1193180 / (18.2067597467 x factor), rounded to nearest, halves away from zero: the
@@ -124,76 +109,91 @@ std::uint16_t timer0_divisor(double factor) {
   return static_cast<std::uint16_t>(std::lround(65535.0 / factor));
 }
 
+}  // namespace sound
+
+// The procedures below carry the unit's own names; they reach the player's state as own.
+using sound::own;
+
+double POWER2(std::int8_t n) {
+  double r = 1.0;
+  for (int i = 0; i < std::abs(n); ++i) r *= sound::kSemitone;
+  if (n > 0) return r;
+  if (n < 0) return 1.0 / r;
+  return 1.0;
+}
+
 void SET_TIMER0(double factor) {
-  const std::uint16_t d = timer0_divisor(factor);
-  Lock lock;
+  const std::uint16_t d = sound::timer0_divisor(factor);
+  sound::Lock lock;
   plat::timer::port_out(0x43, 0x36);
   plat::timer::port_out(0x40, static_cast<std::uint8_t>(d & 0xFF));
   plat::timer::port_out(0x40, static_cast<std::uint8_t>(d >> 8));
 }
 
 void SET_MY_TIMER() {
-  Lock lock;
-  OLD_1C = plat::timer::get_tick_handler();
+  sound::Lock lock;
+  own.OLD_1C = plat::timer::get_tick_handler();
   plat::timer::set_tick_handler(MY_TIMER);
-  LOW_TIME = 0;
-  MY_TIME = 0;
+  own.LOW_TIME = 0;
+  own.MY_TIME = 0;
 }
 
 void MY_TIMER() {
-  ++LOW_TIME;
-  if (LOW_TIME >= std::lround(18.2 * tempo())) {
-    LOW_TIME = 0;
-    ++MY_TIME;
+  ++own.LOW_TIME;
+  if (own.LOW_TIME >= std::lround(18.2 * sound::tempo())) {
+    own.LOW_TIME = 0;
+    ++own.MY_TIME;
   }
-  if (MELODY_ON && SOUND_ON) MUSICAL_TIMER();
+  if (own.MELODY_ON && own.SOUND_ON) MUSICAL_TIMER();
 }
 
 void NOTE_ON(std::uint8_t v) {
-  if (FM_PRESENT) {
-    SBFD_NOTE_ON(v, CURRENT_NOTE_NUM[v], VOLUME[v]);
+  if (own.FM_PRESENT) {
+    SBFD_NOTE_ON(v, own.CURRENT_NOTE_NUM[v], own.VOLUME[v]);
   } else {
     // Every note starts sounding at once (the odd notes only would otherwise start here,
     // the even ones a tick late).
-    SOUND(speaker_hz(CURRENT_NOTE_NUM[v]));
+    SOUND(sound::speaker_hz(own.CURRENT_NOTE_NUM[v]));
   }
 }
 
 void NOTE_OFF(std::uint8_t v) {
-  SBFD_NOTE_OFF(v, CURRENT_NOTE_NUM[v], VOLUME[v]);
+  SBFD_NOTE_OFF(v, own.CURRENT_NOTE_NUM[v], own.VOLUME[v]);
 }
 
 void MUSICAL_TIMER() {
-  for (int v = 0; v < VOICES_NUM && v <= MAX_CHANNEL; ++v) {
-    if (MELODY_END[v] == 0) continue;  // a voice without entries keeps silent
-    if (CURRENT_NOTE_LEN[v] != 0) {
-      --CURRENT_NOTE_LEN[v];
-      if (!FM_PRESENT && CURRENT_NOTE_NUM[v] != 255) SOUND(speaker_hz(CURRENT_NOTE_NUM[v]));
+  for (int v = 0; v < own.VOICES_NUM && v <= MAX_CHANNEL; ++v) {
+    if (own.MELODY_END[v] == 0) continue;  // a voice without entries keeps silent
+    if (own.CURRENT_NOTE_LEN[v] != 0) {
+      --own.CURRENT_NOTE_LEN[v];
+      if (!own.FM_PRESENT && own.CURRENT_NOTE_NUM[v] != 255)
+        SOUND(sound::speaker_hz(own.CURRENT_NOTE_NUM[v]));
       continue;
     }
-    if (FM_PRESENT && MELODY_NOTES[v] != 0 && CURRENT_NOTE_NUM[v] != 255)
+    if (own.FM_PRESENT && own.MELODY_NOTES[v] != 0 && own.CURRENT_NOTE_NUM[v] != 255)
       NOTE_OFF(static_cast<std::uint8_t>(v));
-    if (++MELODY_NOTES[v] > MELODY_END[v]) MELODY_NOTES[v] = 1;
+    if (++own.MELODY_NOTES[v] > own.MELODY_END[v]) own.MELODY_NOTES[v] = 1;
     // A run of commands; it stops at the voice's end, which then rests for this tick.
-    while (MELODY_NOTES[v] <= MELODY_END[v] && MELODY[v][MELODY_NOTES[v]].NOTE_NUM >= 128 &&
-           MELODY[v][MELODY_NOTES[v]].NOTE_NUM <= 254) {
-      apply_command(v, MELODY[v][MELODY_NOTES[v]]);
-      ++MELODY_NOTES[v];
+    while (own.MELODY_NOTES[v] <= own.MELODY_END[v] &&
+           own.MELODY[v][own.MELODY_NOTES[v]].NOTE_NUM >= 128 &&
+           own.MELODY[v][own.MELODY_NOTES[v]].NOTE_NUM <= 254) {
+      sound::apply_command(v, own.MELODY[v][own.MELODY_NOTES[v]]);
+      ++own.MELODY_NOTES[v];
     }
-    if (MELODY_NOTES[v] > MELODY_END[v]) {
-      CURRENT_NOTE_LEN[v] = 0;
-      CURRENT_NOTE_NUM[v] = 255;
-      if (!FM_PRESENT) NOSOUND();
+    if (own.MELODY_NOTES[v] > own.MELODY_END[v]) {
+      own.CURRENT_NOTE_LEN[v] = 0;
+      own.CURRENT_NOTE_NUM[v] = 255;
+      if (!own.FM_PRESENT) NOSOUND();
       continue;
     }
-    const MELODY_NOTE& e = MELODY[v][MELODY_NOTES[v]];
-    CURRENT_NOTE_LEN[v] = e.NOTE_LEN;
+    const MELODY_NOTE& e = own.MELODY[v][own.MELODY_NOTES[v]];
+    own.CURRENT_NOTE_LEN[v] = e.NOTE_LEN;
     if (e.NOTE_NUM == 255) {
-      CURRENT_NOTE_NUM[v] = 255;
-      if (!FM_PRESENT) NOSOUND();
+      own.CURRENT_NOTE_NUM[v] = 255;
+      if (!own.FM_PRESENT) NOSOUND();
     } else {
-      const auto b = static_cast<std::uint8_t>(e.NOTE_NUM + TRANSPOSE[v]);
-      CURRENT_NOTE_NUM[v] = static_cast<std::uint8_t>(b + SHIFT[v][b % 12]);
+      const auto b = static_cast<std::uint8_t>(e.NOTE_NUM + own.TRANSPOSE[v]);
+      own.CURRENT_NOTE_NUM[v] = static_cast<std::uint8_t>(b + own.SHIFT[v][b % 12]);
       NOTE_ON(static_cast<std::uint8_t>(v));
     }
   }
@@ -217,31 +217,31 @@ bool INIT_MELODY(const std::uint8_t* p, std::size_t size) {
   }
   if (size < at) return false;
 
-  Lock lock;
-  VOICES_NUM = static_cast<std::uint8_t>(voices);
-  std::memcpy(TEMP.b, p + 1, 6);
-  if (!(real6_value(TEMP) > 0)) TEMP = real6_of(1.0);
+  sound::Lock lock;
+  own.VOICES_NUM = static_cast<std::uint8_t>(voices);
+  std::memcpy(own.TEMP.b, p + 1, 6);
+  if (!(sound::real6_value(own.TEMP) > 0)) own.TEMP = sound::real6_of(1.0);
   for (int i = 0; i < voices; ++i) {
-    MELODY_END[i] = ends[i];
+    own.MELODY_END[i] = ends[i];
     for (int e = 0; e < ends[i]; ++e)
-      MELODY[i][e + 1] = {p[starts[i] + 2 * e], p[starts[i] + 2 * e + 1]};
+      own.MELODY[i][e + 1] = {p[starts[i] + 2 * e], p[starts[i] + 2 * e + 1]};
   }
-  if (!FM_PRESENT) VOICES_NUM = 1;
+  if (!own.FM_PRESENT) own.VOICES_NUM = 1;
   for (int v = 0; v <= MAX_CHANNEL; ++v) {
-    VOLUME[v] = 64;
-    MELODY_NOTES[v] = 0;
-    CURRENT_NOTE_LEN[v] = 0;
-    CURRENT_NOTE_NUM[v] = 0;
-    TRANSPOSE[v] = 0;
-    for (auto& s : SHIFT[v]) s = 0;
+    own.VOLUME[v] = 64;
+    own.MELODY_NOTES[v] = 0;
+    own.CURRENT_NOTE_LEN[v] = 0;
+    own.CURRENT_NOTE_NUM[v] = 0;
+    own.TRANSPOSE[v] = 0;
+    for (auto& s : own.SHIFT[v]) s = 0;
   }
-  SET_TIMER0(real6_value(TEMP));
-  MELODY_ON = true;
+  SET_TIMER0(sound::real6_value(own.TEMP));
+  own.MELODY_ON = true;
   return true;
 }
 
 void SWITCH_SOUND_OFF() {
-  if (FM_PRESENT) {
+  if (own.FM_PRESENT) {
     for (std::uint8_t c = 0; c <= MAX_CHANNEL; ++c) NOTE_OFF(c);
   } else {
     NOSOUND();
@@ -249,17 +249,17 @@ void SWITCH_SOUND_OFF() {
 }
 
 void NO_MUSIC() {
-  Lock lock;
-  MELODY_ON = false;
+  sound::Lock lock;
+  own.MELODY_ON = false;
   SWITCH_SOUND_OFF();
-  TEMP = real6_of(1.0);
+  own.TEMP = sound::real6_of(1.0);
   SET_TIMER0(1.0);
 }
 
 void DISABLE_MUSIC() {
-  Lock lock;
+  sound::Lock lock;
   SWITCH_SOUND_OFF();
-  if (FM_PRESENT) {
+  if (own.FM_PRESENT) {
     SBFD_MUSIC_OFF();
     SBFD_RESET();
     SET_TIMER0(1.0);
@@ -280,32 +280,32 @@ void FM_INIT() {
     result = SBC_SCAN_CARD();
   }
   if (result == 0) {
-    FM_PRESENT = false;
+    own.FM_PRESENT = false;
   } else {
-    FM_PRESENT = (result & 2) != 0;
-    for (int i = 0; !FM_PRESENT && i < 64; ++i) {
+    own.FM_PRESENT = (result & 2) != 0;
+    for (int i = 0; !own.FM_PRESENT && i < 64; ++i) {
       DELAY(10);
-      FM_PRESENT = (SBC_CHECK_CARD() & 2) != 0;
+      own.FM_PRESENT = (SBC_CHECK_CARD() & 2) != 0;
     }
   }
-  if (PARAMCOUNT() >= 1 && (arg == "/S"_t || arg == "/s"_t)) FM_PRESENT = false;
-  if (FM_PRESENT) {
+  if (PARAMCOUNT() >= 1 && (arg == "/S"_t || arg == "/s"_t)) own.FM_PRESENT = false;
+  if (own.FM_PRESENT) {
     SBFD_INIT();
     SBFD_INSTRUMENT(&INST[0][0], MAX_INSTR);
   }
 }
 
 void INIT_MUSIC() {
-  SOUND_ON = true;
-  MELODY_ON = false;
+  own.SOUND_ON = true;
+  own.MELODY_ON = false;
   FM_INIT();
-  TEMP = real6_of(1.0);
+  own.TEMP = sound::real6_of(1.0);
   SET_TIMER0(1.0);
   SET_MY_TIMER();
 }
 
 void MANGIN3() {
-  INIT_MELODY(MANGINA3, MANGINA3_SIZE);
+  INIT_MELODY(MANGINA3, sound::kMangina3Size);
 }
 
 void END_MANGINA() {
@@ -314,8 +314,8 @@ void END_MANGINA() {
 
 void FINISH_MUSIC() {
   {
-    Lock lock;
-    plat::timer::set_tick_handler(OLD_1C);
+    sound::Lock lock;
+    plat::timer::set_tick_handler(own.OLD_1C);
   }
   DISABLE_MUSIC();
 }

@@ -9,12 +9,14 @@
 #include "shell/shell.h"
 #include "sound/sound.h"
 
-bool SW_VOC = false;
+namespace sound {
 
 namespace {
 
+VoiceState own;
+
 // One line on the standard output (it shows in the trace too).
-void WRITELN(const Str& line) {
+void write_line(const Str& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -23,10 +25,23 @@ void WRITELN(const Str& line) {
 
 }  // namespace
 
-void SOUND_KIT_INIT() {
-  plat::sbkit::reset();
-  SW_VOC = false;
+VoiceState& voice_state() {
+  return own;
 }
+
+void kit_init() {
+  plat::sbkit::reset();
+  own.SW_VOC = false;
+}
+
+void voice_shutdown() {
+  if (SWRM == '2' && own.SW_VOC) CTVD_TERMINATE();
+}
+
+}  // namespace sound
+
+// The procedures below carry the spoken feedback's own names; they reach its state as own.
+using sound::own;
 
 void INIT_VOC() {
   static constexpr std::uint16_t kPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
@@ -35,13 +50,13 @@ void INIT_VOC() {
   for (int n = 0; n < 5; ++n)
     if (!(SBC_CHECK_CARD() & 4)) _CT_IO_ADDX = kPorts[++i];
   if ((SBC_CHECK_CARD() & 4) && SBC_SCAN_INT() != 0 && CTVD_INIT(8) == 0) {
-    SW_VOC = true;
+    own.SW_VOC = true;
     CTVD_SPEAKER(0);
   }
 }
 
 void VC(const Str& name) {
-  if (SWRM == '2' && SW_VOC) OUTPUT_FILE(name);
+  if (SWRM == '2' && own.SW_VOC) OUTPUT_FILE(name);
 }
 
 std::uint16_t GETFILEHANDLE(const Str& name, bool& failed) {
@@ -62,8 +77,8 @@ void CLOSEFILEHANDLE(std::uint16_t handle) {
 
 void SHOW_ERROR() {
   const std::uint16_t e = CTVD_DRV_ERROR();
-  WRITELN("Driver error = "_t + CST(e));
-  if (e != 6 && e != 2) WRITELN("DOS error = "_t + CST(CTVD_EXT_ERROR()));
+  sound::write_line("Driver error = "_t + CST(e));
+  if (e != 6 && e != 2) sound::write_line("DOS error = "_t + CST(CTVD_EXT_ERROR()));
 }
 
 void PLAY_VOICE_IN_BKGND() {
@@ -74,22 +89,22 @@ void PLAY_VOICE_IN_BKGND() {
     switch (key) {
       case 27:
         CTVD_STOP();
-        WRITELN("     Voice Stopped ...."_t);
+        sound::write_line("     Voice Stopped ...."_t);
         break;
       case 32:
         CTVD_PAUSE();
-        WRITELN("     Pause ...."_t);
-        WRITELN("     Press any key to continue ...."_t);
+        sound::write_line("     Pause ...."_t);
+        sound::write_line("     Press any key to continue ...."_t);
         if (READKEY() == 0) READKEY();
         CTVD_CONTINUE();
         break;
       case 13:
         CTVD_BREAK_LOOP(1);
-        WRITELN("     Break-out takes place immediately ...."_t);
+        sound::write_line("     Break-out takes place immediately ...."_t);
         break;
       case 9:
         CTVD_BREAK_LOOP(0);
-        WRITELN("     Break-out takes place after the current loop finishes ...."_t);
+        sound::write_line("     Break-out takes place after the current loop finishes ...."_t);
         break;
       default:
         break;
@@ -101,7 +116,7 @@ void OUTPUT_FILE(const Str& name) {
   bool failed = false;
   const std::uint16_t handle = GETFILEHANDLE(name, failed);
   if (failed) {
-    WRITELN("Open "_t + name + " error ..."_t);
+    sound::write_line("Open "_t + name + " error ..."_t);
     return;
   }
   CTVD_SPEAKER(1);
@@ -113,8 +128,4 @@ void OUTPUT_FILE(const Str& name) {
   }
   CTVD_SPEAKER(0);
   CLOSEFILEHANDLE(handle);
-}
-
-void VOICE_SHUTDOWN() {
-  if (SWRM == '2' && SW_VOC) CTVD_TERMINATE();
 }

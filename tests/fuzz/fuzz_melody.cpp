@@ -7,9 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (const bool fm : {true, false}) {
-    FM_PRESENT = fm;
-    SOUND_ON = true;
-    MELODY_ON = false;
+    sound::music_state().FM_PRESENT = fm;
+    sound::music_state().SOUND_ON = true;
+    sound::music_state().MELODY_ON = false;
     if (!INIT_MELODY(data, size)) continue;
     for (int tick = 0; tick < 3000; ++tick) MY_TIMER();
     NO_MUSIC();

@@ -8,6 +8,7 @@
 #include "calculator/calculator.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kX = 440, kY = 200;  // where the arithmetic-mean practice puts it
 // Runs the calculator of the practice on a key script that ends with Esc.
 std::string run_calculator(const std::string& keys, bool draw = false) {
   HeadlessRun run(keys, draw);
-  CZ1 = 60;
+  shell::state().CZ1 = 60;
   EXPECT_EQ(run.run([] { MHSV("*+/-=c"_t, kX, kY, 1); }), -1) << keys;
   return run.trace();
 }
@@ -308,10 +309,10 @@ TEST(Calculator, ArithmeticWrapsWithoutOverflow) {
       {'C', 12, 5, 12},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(calc_apply(c.op, c.acc, c.operand), c.result)
+    EXPECT_EQ(calculator::apply(c.op, c.acc, c.operand), c.result)
         << c.acc << " " << c.op << " " << c.operand;
-  EXPECT_EQ(calc_text(INT_MIN), "888888888"_t);
-  EXPECT_EQ(calc_text(-99999999), "-99999999"_t);
-  EXPECT_EQ(calc_text(999999999), "999999999"_t);
-  EXPECT_EQ(calc_text(1000000000), "888888888"_t);
+  EXPECT_EQ(calculator::display_text(INT_MIN), "888888888"_t);
+  EXPECT_EQ(calculator::display_text(-99999999), "-99999999"_t);
+  EXPECT_EQ(calculator::display_text(999999999), "999999999"_t);
+  EXPECT_EQ(calculator::display_text(1000000000), "888888888"_t);
 }

@@ -9,19 +9,10 @@
 
 #include "data/globals.h"
 #include "headless_fixture.h"
+#include "lessons/division.h"
 #include "lessons/lessons.h"
 #include "platform/dos.h"
 #include "shell/shell.h"
-
-namespace division {
-extern std::int16_t Q2;
-extern Chr CH5;
-void HLKK(int X, int Y, int H);
-void GENEX();
-void LAYEX();
-void SHOWEX();
-void PRACEX();
-}  // namespace division
 
 namespace {
 
@@ -67,14 +58,14 @@ long time_of(const std::string& trace, const std::string& rest) {
 
 // Sets up one exercise the way the chapter's loop does.
 void start_exercise(int mode, int dividend, int divisor) {
-  CZ1 = 60;
+  shell::state().CZ1 = 60;
   SWT = static_cast<std::int16_t>(mode);
   J1 = static_cast<std::int16_t>(dividend);
   J2 = static_cast<std::int16_t>(divisor);
   J3 = static_cast<std::int16_t>(dividend / divisor);
-  division::HLKK(100, 110, 16);
+  HLKK(100, 110, 16);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
-  division::LAYEX();
+  lessons::division::lay_out_exercise();
 }
 
 std::string enters(int n) {
@@ -94,8 +85,8 @@ TEST(DivisionGenerator, EveryExerciseDividesExactlyWithinItsLevel) {
     std::set<int> divisors, dividends;
     for (std::int32_t seed = 0; seed < 20000; ++seed) {
       RANDSEED = seed * 7919;
-      division::Q2 = lv.q2;
-      division::GENEX();
+      lessons::division::state().Q2 = lv.q2;
+      lessons::division::generate_exercise();
       ASSERT_EQ(J1, J2 * J3) << seed;
       ASSERT_GE(J2, lv.dmin);
       ASSERT_LE(J2, lv.dmax);
@@ -130,7 +121,7 @@ TEST(DivisionMenu, MarkAndWhatEachKeyLeadsTo) {
   const std::string mode_line = text_at(16, 288, 15, "<1>       תואמגוד"_t);
   for (const auto& c : cases) {
     HeadlessRun run(c.key);
-    EXPECT_EQ(run.run(CHAPTER_DIVISION), 3) << c.key;  // the script runs out
+    EXPECT_EQ(run.run(lessons::chapter_division), 3) << c.key;  // the script runs out
     const auto texts = events(run.trace(), "text");
     EXPECT_TRUE(has(texts, text_at(1, c.mark_y, 12, ">"_t))) << c.key;
     EXPECT_EQ(has(texts, mode_line), c.goes_on) << c.key;
@@ -141,8 +132,8 @@ TEST(DivisionMenu, MarkAndWhatEachKeyLeadsTo) {
 TEST(DivisionMenu, LevelsAndModes) {
   // "3" chooses the up-to-999 level; the mode prompt ignores Esc and other keys.
   HeadlessRun run("3 Esc 7 2");
-  EXPECT_EQ(run.run(CHAPTER_DIVISION), 3);
-  EXPECT_EQ(division::Q2, 249);
+  EXPECT_EQ(run.run(lessons::chapter_division), 3);
+  EXPECT_EQ(lessons::division::state().Q2, 249);
   EXPECT_EQ(SWT, 2);
   const auto lines = all_lines(run.trace());
   const std::size_t esc = find_line(lines, "key 27");
@@ -155,24 +146,24 @@ TEST(DivisionMenu, LevelsAndModes) {
   EXPECT_GE(J1, 96);  // an exercise of the chosen level was drawn
 
   HeadlessRun again("1 1");
-  EXPECT_EQ(again.run(CHAPTER_DIVISION), 3);
-  EXPECT_EQ(division::Q2, 25);
+  EXPECT_EQ(again.run(lessons::chapter_division), 3);
+  EXPECT_EQ(lessons::division::state().Q2, 25);
   EXPECT_EQ(SWT, 1);
 }
 
 TEST(DivisionMenu, EscReturnsToTheMainMenu) {
   HeadlessRun run("Esc");
   CH = 'z';
-  EXPECT_EQ(run.run(CHAPTER_DIVISION), -1);
+  EXPECT_EQ(run.run(lessons::chapter_division), -1);
   EXPECT_EQ(CH, '1');
-  EXPECT_EQ(division::CH5, '1');
+  EXPECT_EQ(lessons::division::state().CH5, '1');
 }
 
 TEST(DivisionExample, ZeroRemainderStaysBeforeTheNextDigit) {
   // 99 / 9: the remainder 0 of step 0 and the digit 9 make the partial number 09.
   HeadlessRun run(enters(9) + "Esc");
   start_exercise(1, 99, 9);
-  EXPECT_EQ(run.run(division::SHOWEX), -1);  // Esc at the last prompt
+  EXPECT_EQ(run.run(lessons::division::show_worked_example), -1);  // Esc at the last prompt
   const auto texts = events(run.trace(), "text");
   struct Line {
     int y;
@@ -199,7 +190,7 @@ TEST(DivisionExample, PartialNumberBelowTheDivisor) {
   // between its lines.
   HeadlessRun run(enters(9) + "Esc");
   start_exercise(1, 90, 3);
-  EXPECT_EQ(run.run(division::SHOWEX), -1);  // Esc at the last prompt
+  EXPECT_EQ(run.run(lessons::division::show_worked_example), -1);  // Esc at the last prompt
   const std::string trace = run.trace();
   const auto texts = events(trace, "text");
   const long t300 = time_of(trace, text_at(6, 300, 15, "Como o número resultante 00 é menor"_t));
@@ -219,7 +210,7 @@ TEST(DivisionPractice, ZeroAnswersMayBeLeftEmpty) {
   // and the same field is asked again.
   HeadlessRun run("Right Enter 3 Enter 9 Enter 1 Enter 0 Enter Right Enter Esc Esc Esc");
   start_exercise(2, 90, 3);
-  EXPECT_EQ(run.run(division::PRACEX), 3);
+  EXPECT_EQ(run.run(lessons::division::practise), 3);
   const std::string trace = run.trace();
   EXPECT_EQ(events(trace, "sound 100").size(), 1u);
   const auto texts = events(trace, "text");
@@ -233,7 +224,7 @@ TEST(DivisionPractice, MarkerAcceptsEnterOnlyAfterTheDigitsBroughtDown) {
   // 342 / 6 brings 34 down in step 0: the place is 3. Enter at 1, 2 and 4 is ignored.
   HeadlessRun run("Left Enter Right Enter Right Right Enter Left Left Enter");
   start_exercise(2, 342, 6);
-  EXPECT_EQ(run.run(division::PRACEX), 3);
+  EXPECT_EQ(run.run(lessons::division::practise), 3);
   const std::string trace = run.trace();
   // The marker is erased in the work area's colour at every key: its places in turn.
   std::vector<int> places;

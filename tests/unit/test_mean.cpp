@@ -8,6 +8,7 @@
 #include "lessons/lessons.h"
 #include "lessons/mean.h"
 #include "platform/dos.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 std::int32_t seed_where(const std::function<bool()>& wanted) {
   for (std::int32_t seed = 1; seed < 1000000; ++seed) {
     RANDSEED = seed;
-    mean_exercise();
+    lessons::mean::draw_numbers();
     if (wanted()) return seed;
   }
   ADD_FAILURE() << "no seed found";
@@ -27,9 +28,9 @@ std::int32_t seed_where(const std::function<bool()>& wanted) {
 // at the prompt.
 std::string run_first_exercise(std::int32_t seed, const std::string& answer) {
   HeadlessRun run("Enter Enter wait:10 Esc " + answer + " wait:10 Esc");
-  CZ1 = 60;
+  shell::state().CZ1 = 60;
   RANDSEED = seed;
-  EXPECT_EQ(run.run(CHAPTER_MEAN), -1) << answer;
+  EXPECT_EQ(run.run(lessons::chapter_mean), -1) << answer;
   EXPECT_EQ(CH, '1');
   EXPECT_EQ(CHR, '1');
   return run.trace();
@@ -49,14 +50,14 @@ TEST(MeanChapter, ExercisesOverManySeeds) {
   bool odd_third = false;
   for (std::int32_t seed = 1; seed <= 20000; ++seed) {
     RANDSEED = seed;
-    mean_exercise();
+    lessons::mean::draw_numbers();
     const std::int16_t nums[5] = {J1, J2, J3, J4, J5};
-    const int n = J6;
+    const int n = lessons::mean::state().J6;
     ASSERT_TRUE(n >= 3 && n <= 5) << seed;
-    ASSERT_TRUE(IJ5 >= 1 && IJ5 <= 98) << seed;
+    ASSERT_TRUE(lessons::mean::state().IJ5 >= 1 && lessons::mean::state().IJ5 <= 98) << seed;
     int sum = 0;
     for (int k = 0; k < n; ++k) sum += nums[k];
-    ASSERT_EQ(sum, IJ5 * n) << seed;
+    ASSERT_EQ(sum, lessons::mean::state().IJ5 * n) << seed;
     // All but the last are even numbers from 2 to 98; the last gave up the remainder.
     for (int k = 0; k < n - 1; ++k) ASSERT_TRUE(nums[k] % 2 == 0 && nums[k] >= 2 && nums[k] <= 98);
     const int last = nums[n - 1];
@@ -75,7 +76,7 @@ TEST(MeanChapter, ExercisesOverManySeeds) {
 }
 
 TEST(MeanChapter, AnswerIsComparedAsText) {
-  const std::int32_t seed = seed_where([] { return IJ5 == 7; });
+  const std::int32_t seed = seed_where([] { return lessons::mean::state().IJ5 == 7; });
   struct Case {
     const char* keys;
     bool right;
@@ -95,21 +96,23 @@ TEST(MeanChapter, AnswerIsComparedAsText) {
 
 TEST(MeanChapter, CalculationOfAWrongAnswer) {
   // Five numbers whose last one became negative: shown with its sign, and summed as such.
-  const std::int32_t seed = seed_where([] { return J6 == 5 && J5 < 0; });
+  const std::int32_t seed = seed_where([] { return lessons::mean::state().J6 == 5 && J5 < 0; });
   const std::int16_t nums[5] = {J1, J2, J3, J4, J5};
   const std::string trace = run_first_exercise(seed, "Esc");
   EXPECT_TRUE(has(trace, "text 416 144 10 8x8 2 \"" + std::to_string(nums[4]) + "\""));
   const std::string sum_line = std::to_string(nums[0]) + " + " + std::to_string(nums[1]) + " + " +
                                std::to_string(nums[2]) + " + " + std::to_string(nums[3]) + " + " +
-                               std::to_string(nums[4]) + " = " + std::to_string(IJ5 * 5);
+                               std::to_string(nums[4]) + " = " +
+                               std::to_string(lessons::mean::state().IJ5 * 5);
   EXPECT_TRUE(has(trace, "text 48 240 15 8x8 2 \"" + sum_line + "\"")) << sum_line;
-  EXPECT_TRUE(has(trace, "text 48 272 15 8x8 2 \"" + std::to_string(IJ5 * 5) +
-                             " \\xf6 5 = " + std::to_string(IJ5) + "\""));
+  EXPECT_TRUE(has(trace, "text 48 272 15 8x8 2 \"" +
+                             std::to_string(lessons::mean::state().IJ5 * 5) +
+                             " \\xf6 5 = " + std::to_string(lessons::mean::state().IJ5) + "\""));
   // The strike-out over the answer box, after the error tones.
   HeadlessRun draw_run("Enter Enter wait:10 Esc Esc wait:10 Esc", true);
-  CZ1 = 60;
+  shell::state().CZ1 = 60;
   RANDSEED = seed;
-  draw_run.run(CHAPTER_MEAN);
+  draw_run.run(lessons::chapter_mean);
   const std::string drawn = draw_run.trace();
   const auto stroke = drawn.find("line 520 170 579 136 15");
   ASSERT_NE(stroke, std::string::npos);

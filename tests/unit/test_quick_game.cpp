@@ -82,7 +82,7 @@ std::int32_t seed_with(bool two_digits) {
 std::vector<Event> play(const std::string& keys, std::int32_t seed, bool draw = false,
                         int* code = nullptr) {
   HeadlessRun run(keys, draw);
-  CZ1 = 59;
+  shell::state().CZ1 = 59;
   RANDSEED = seed;
   const int c = run.run(PART9);
   if (code) *code = c;
@@ -247,7 +247,7 @@ TEST(QuickGame, ScoreHiddenUnlessTheScoreKeyIsOne) {
 TEST(QuickGame, EscAtTheLastPromptPlaysNoExercise) {
   {
     HeadlessRun run("1 Enter 1 1 ahead(Enter Esc) wait:1 x", true);
-    CZ1 = 59;
+    shell::state().CZ1 = 59;
     CH = 0;
     EXPECT_EQ(run.run(PART9), -1);
     EXPECT_EQ(CH, '1');

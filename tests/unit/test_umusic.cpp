@@ -19,16 +19,16 @@ struct MusicRun : HeadlessRun {
   explicit MusicRun(std::vector<std::string> args = {}, bool card = true) {
     plat::options().program_args = std::move(args);
     plat::options().no_card = !card;
-    SOUND_KIT_INIT();
+    sound::kit_init();
     plat::sbkit::unfit_card();
     // The player's globals as a fresh run finds them.
-    MELODY_ON = FM_PRESENT = false;
-    for (auto& n : CURRENT_NOTE_NUM) n = 0;
+    sound::music_state().MELODY_ON = sound::music_state().FM_PRESENT = false;
+    for (auto& n : sound::music_state().CURRENT_NOTE_NUM) n = 0;
   }
   ~MusicRun() { plat::sbkit::unfit_card(); }
 };
 
-std::vector<std::uint8_t> melody(std::uint8_t voices, REAL6 tempo,
+std::vector<std::uint8_t> melody(std::uint8_t voices, sound::Real6 tempo,
                                  std::vector<std::vector<MELODY_NOTE>> entries) {
   std::vector<std::uint8_t> d;
   d.push_back(voices);
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> melody(std::uint8_t voices, REAL6 tempo,
 
 TEST(Real6, Values) {
   struct Case {
-    REAL6 r;
+    sound::Real6 r;
     double v;
   } cases[] = {
       {{{0x82, 0, 0, 0, 0, 0}}, 2.0},
@@ -59,15 +59,16 @@ TEST(Real6, Values) {
       {{{0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}, 2.0 - std::ldexp(1.0, -39)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(real6_value(c.r), c.v) << c.v;
+    EXPECT_EQ(sound::real6_value(c.r), c.v) << c.v;
     if (c.r.b[0] != 0) {
-      const REAL6 back = real6_of(c.v);
+      const sound::Real6 back = sound::real6_of(c.v);
       EXPECT_EQ(std::vector<std::uint8_t>(back.b, back.b + 6),
                 std::vector<std::uint8_t>(c.r.b, c.r.b + 6))
           << c.v;
     }
   }
-  EXPECT_NEAR(real6_value(real6_of(18.2)), 18.2, 2e-11);  // half the mantissa's last bit
+  EXPECT_NEAR(sound::real6_value(sound::real6_of(18.2)), 18.2,
+              2e-11);  // half the mantissa's last bit
 }
 
 TEST(Timer0, Divisors) {
@@ -76,7 +77,7 @@ TEST(Timer0, Divisors) {
     std::uint16_t divisor;
   } cases[] = {{2.0, 32768}, {1.0, 0xFFFF}, {0.5, 0xFFFF},      {0.0, 0xFFFF}, {-3.0, 0xFFFF},
                {3.0, 21845}, {4.0, 16384},  {1.0000001, 65535}, {18.2, 3601}};
-  for (auto c : cases) EXPECT_EQ(timer0_divisor(c.factor), c.divisor) << c.factor;
+  for (auto c : cases) EXPECT_EQ(sound::timer0_divisor(c.factor), c.divisor) << c.factor;
   // What is written reaches the timer: low byte then high byte after the mode byte.
   HeadlessRun run;
   SET_TIMER0(2.0);
@@ -130,7 +131,7 @@ TEST(FmInit, Switches) {
     card.port = c.card_port;
     plat::sbkit::fit_card(card);
     FM_INIT();
-    EXPECT_EQ(FM_PRESENT, c.fm);
+    EXPECT_EQ(sound::music_state().FM_PRESENT, c.fm);
     EXPECT_EQ(_CT_IO_ADDX, c.port);
   }
 }
@@ -147,15 +148,15 @@ TEST(FmInit, LateChipIsPolled) {
     card.fm_late = c.late;
     plat::sbkit::fit_card(card);
     FM_INIT();
-    EXPECT_EQ(FM_PRESENT, c.fm) << c.late;
+    EXPECT_EQ(sound::music_state().FM_PRESENT, c.fm) << c.late;
     EXPECT_EQ(run.now_ms(), c.ms) << c.late;
   }
 }
 
 TEST(Melody, VoiceEndingInCommandsWrapsAndReplaysThem) {
   MusicRun run;
-  FM_PRESENT = true;
-  const auto d = melody(1, real6_of(2.0), {{{0xFE, 50}, {60, 0}, {0xFE, 70}, {0xFB, 0}}});
+  sound::music_state().FM_PRESENT = true;
+  const auto d = melody(1, sound::real6_of(2.0), {{{0xFE, 50}, {60, 0}, {0xFE, 70}, {0xFB, 0}}});
   ASSERT_TRUE(INIT_MELODY(d.data(), d.size()));
   for (int t = 0; t < 5; ++t) MUSICAL_TIMER();
   // Tick 1 plays the note at velocity 50; tick 2 runs the trailing commands into the end
@@ -167,12 +168,13 @@ TEST(Melody, VoiceEndingInCommandsWrapsAndReplaysThem) {
 }
 
 TEST(Melody, TempoZeroOrNegativeIsOne) {
-  for (REAL6 t : {REAL6{{0, 0, 0, 0, 0, 0}}, real6_of(-2.0), REAL6{{0, 9, 9, 9, 9, 9}}}) {
+  for (sound::Real6 t : {sound::Real6{{0, 0, 0, 0, 0, 0}}, sound::real6_of(-2.0),
+                         sound::Real6{{0, 9, 9, 9, 9, 9}}}) {
     MusicRun run;
-    FM_PRESENT = true;
+    sound::music_state().FM_PRESENT = true;
     const auto d = melody(1, t, {{{60, 3}}});
     ASSERT_TRUE(INIT_MELODY(d.data(), d.size()));
-    EXPECT_EQ(real6_value(TEMP), 1.0);
+    EXPECT_EQ(sound::real6_value(sound::music_state().TEMP), 1.0);
     EXPECT_EQ(plat::timer::divisor(), 0xFFFFu);
   }
 }
@@ -180,9 +182,9 @@ TEST(Melody, TempoZeroOrNegativeIsOne) {
 TEST(Melody, WithoutFmOnlyVoiceZeroPlaysOnTheSpeaker) {
   MusicRun run({}, false);
   INIT_MUSIC();
-  ASSERT_FALSE(FM_PRESENT);
+  ASSERT_FALSE(sound::music_state().FM_PRESENT);
   MANGIN3();
-  EXPECT_EQ(VOICES_NUM, 1);
+  EXPECT_EQ(sound::music_state().VOICES_NUM, 1);
   DELAY(1000);
   const std::string t = run.trace();
   EXPECT_TRUE(events(t, "fm").empty());
@@ -199,9 +201,9 @@ TEST(Melody, WithoutFmOnlyVoiceZeroPlaysOnTheSpeaker) {
 TEST(Melody, NoMusicWhileIdleOnlySilences) {
   MusicRun run;
   INIT_MUSIC();
-  ASSERT_TRUE(FM_PRESENT);
+  ASSERT_TRUE(sound::music_state().FM_PRESENT);
   NO_MUSIC();
-  EXPECT_FALSE(MELODY_ON);
+  EXPECT_FALSE(sound::music_state().MELODY_ON);
   EXPECT_EQ(plat::timer::divisor(), 0xFFFFu);
   DELAY(500);
   const auto fm = events(run.trace(), "fm");
@@ -214,20 +216,20 @@ TEST(Melody, SecondsCountBeforeAnyMelody) {
   MusicRun run;
   INIT_MUSIC();
   DELAY(10000);  // 182 ticks at the normal rate, 18 to a second
-  EXPECT_EQ(MY_TIME, 10);
-  EXPECT_EQ(LOW_TIME, 2);
+  EXPECT_EQ(sound::music_state().MY_TIME, 10);
+  EXPECT_EQ(sound::music_state().LOW_TIME, 2);
   EXPECT_TRUE(events(run.trace(), "fm").empty());
   FINISH_MUSIC();
 }
 
 TEST(Melody, DataIsChecked) {
   MusicRun run;
-  FM_PRESENT = true;
-  auto d = melody(2, real6_of(2.0), {{{60, 0}}, {{62, 0}, {64, 0}}});
+  sound::music_state().FM_PRESENT = true;
+  auto d = melody(2, sound::real6_of(2.0), {{{60, 0}}, {{62, 0}, {64, 0}}});
   // Shorter than it says: refused, nothing changes.
   EXPECT_FALSE(INIT_MELODY(d.data(), d.size() - 1));
   EXPECT_FALSE(INIT_MELODY(d.data(), 5));
-  EXPECT_FALSE(MELODY_ON);
+  EXPECT_FALSE(sound::music_state().MELODY_ON);
   const std::vector<std::uint8_t> none{0, 0x82, 0, 0, 0, 0, 0};
   EXPECT_FALSE(INIT_MELODY(none.data(), none.size()));
   // Six voices and a voice of 300 entries: four voices of at most 256, each read from
@@ -235,22 +237,22 @@ TEST(Melody, DataIsChecked) {
   std::vector<std::vector<MELODY_NOTE>> six(6, std::vector<MELODY_NOTE>{{70, 0}});
   six[0] = std::vector<MELODY_NOTE>(300, MELODY_NOTE{50, 0});
   six[1] = {{72, 1}};
-  d = melody(6, real6_of(2.0), six);
+  d = melody(6, sound::real6_of(2.0), six);
   ASSERT_TRUE(INIT_MELODY(d.data(), d.size()));
-  EXPECT_EQ(VOICES_NUM, 4);
-  EXPECT_EQ(MELODY_END[0], 256);
-  EXPECT_EQ(MELODY_END[1], 1);
-  EXPECT_EQ(MELODY[1][1].NOTE_NUM, 72);
-  EXPECT_EQ(MELODY[3][1].NOTE_NUM, 70);
+  EXPECT_EQ(sound::music_state().VOICES_NUM, 4);
+  EXPECT_EQ(sound::music_state().MELODY_END[0], 256);
+  EXPECT_EQ(sound::music_state().MELODY_END[1], 1);
+  EXPECT_EQ(sound::music_state().MELODY[1][1].NOTE_NUM, 72);
+  EXPECT_EQ(sound::music_state().MELODY[3][1].NOTE_NUM, 70);
 }
 
 TEST(Melody, Mangina3) {
   // Four voices at tempo 2.0, each 768 ticks long so that they loop together, each led by
   // program change, transpose +12 and velocity.
   ASSERT_EQ(MANGINA3[0], 4);
-  REAL6 tempo;
+  sound::Real6 tempo;
   std::memcpy(tempo.b, MANGINA3 + 1, 6);
-  EXPECT_EQ(real6_value(tempo), 2.0);
+  EXPECT_EQ(sound::real6_value(tempo), 2.0);
   const int ends[] = {80, 35, 35, 35};
   const int programs[] = {0, 10, 2, 39}, velocities[] = {96, 112, 80, 48};
   std::size_t at = 15;
@@ -275,5 +277,5 @@ TEST(Melody, Mangina3) {
     EXPECT_EQ(ticks, 768);
     at += 2 * static_cast<std::size_t>(ends[v]);
   }
-  EXPECT_EQ(at, MANGINA3_SIZE);
+  EXPECT_EQ(at, sound::kMangina3Size);
 }

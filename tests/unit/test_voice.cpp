@@ -16,14 +16,14 @@ namespace {
 struct VoiceRun : HeadlessRun {
   explicit VoiceRun(const std::string& keys = "", bool card = true) : HeadlessRun(keys) {
     plat::options().no_card = !card;
-    CZ1 = 60;  // a delay service that runs true
-    SOUND_KIT_INIT();
+    shell::state().CZ1 = 60;  // a delay service that runs true
+    sound::kit_init();
     SWRM = '2';
     VOICE_PRESENT = true;
     INIT_VOC();
   }
   ~VoiceRun() {
-    VOICE_SHUTDOWN();
+    sound::voice_shutdown();
     SWRM = 0;
     VOICE_PRESENT = false;
   }
@@ -54,7 +54,7 @@ std::uint64_t time_of(const std::string& trace, const std::string& event) {
 
 TEST(SpokenFeedback, WordsAfterTheAnimations) {
   VoiceRun run;
-  ASSERT_TRUE(SW_VOC);
+  ASSERT_TRUE(sound::voice_state().SW_VOC);
   EXPECT_EQ(run.run([] {
     BAD();
     GOOD();
@@ -90,7 +90,7 @@ TEST(SpokenFeedback, RefusedOrWithoutCardOpensNothing) {
   }
   {
     VoiceRun run("", false);  // yes, but no card: the driver is not started
-    EXPECT_FALSE(SW_VOC);
+    EXPECT_FALSE(sound::voice_state().SW_VOC);
     GOOD();
     EXPECT_TRUE(lines(run.trace(), {"open", "voice"}).empty());
   }

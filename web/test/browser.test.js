@@ -37,43 +37,6 @@ const scripted = [
     .split(/\s+/).filter((n) => n).map(scenario),
 ];
 
-// The native run's samples from one time of its trace to another (milliseconds), less the
-// silence about them.
-function nativeSound(sound, fromMs, toMs) {
-  const at = (ms) => Math.min(sound.length, Math.max(0, Math.round(ms * 44.1)));
-  let a = at(fromMs), b = at(toMs);
-  while (a < b && sound[a] === 0) ++a;
-  while (b > a && sound[b - 1] === 0) --b;
-  return sound.subarray(a, b);
-}
-
-// What the page's sound output must have played, sample for sample, in this order: the first
-// 200 ms of the FM chip's sound (the melody's notes come with the timer tick, which counts
-// samples) and every word spoken to its end. The program's own waits follow the clock, so
-// what they start and stop may fall a few samples apart.
-function soundsToHear(native) {
-  const sound = native.sound();
-  const out = [];
-  let melody = false, word = null;
-  for (const line of native.trace.split('\n')) {
-    const m = /^(\d+) (fm on|voice start|voice end|voice stop)\b(.*)/.exec(line);
-    if (!m) continue;
-    const ms = Number(m[1]);
-    if (m[2] === 'fm on' && !melody) {
-      melody = true;
-      out.push({ ms, what: 'the FM melody', samples: nativeSound(sound, ms, ms + 200) });
-    } else if (m[2] === 'voice start') {
-      word = { ms, name: m[3].trim() };
-    } else if (m[2] === 'voice end' && word) {
-      out.push({ ms: word.ms, what: word.name, samples: nativeSound(sound, word.ms - 1, ms + 1) });
-      word = null;
-    } else {
-      word = null;
-    }
-  }
-  return out.filter((s) => s.samples.length > 0).sort((x, y) => x.ms - y.ms);
-}
-
 let server;
 let browser;
 
@@ -99,10 +62,13 @@ describe('the page', () => {
     await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => window.tutorState.started), false);
     const loaded = [...server.sent.keys()].sort();
-    assert.deepEqual(loaded, ['icon.png', 'index.html', 'tutor-page.js', 'tutor.css', 'tutor.data',
-      'tutor.js', 'tutor.wasm']);
+    // The page's files (and, as its service worker takes them for starting offline, the
+    // page's other files).
+    const pageFiles = ['icon.png', 'index.html', 'touch-keys.js', 'tutor-page.js', 'tutor.css',
+      'tutor.data', 'tutor.js', 'tutor.wasm'];
+    for (const name of pageFiles) assert.ok(loaded.includes(name), `${name} was not loaded`);
     let compressed = 0;
-    for (const name of loaded)
+    for (const name of pageFiles)
       compressed += zlib.gzipSync(fs.readFileSync(path.join(h.site, name)), { level: 9 }).length;
     assert.ok(compressed < 3 * 1024 * 1024, `${compressed} bytes compressed`);
     assert.deepEqual(page.errors, []);
@@ -111,14 +77,14 @@ describe('the page', () => {
 
   test('a click starts the program: its title as the native run draws it, crisp at 2x',
     async () => {
-      const page = await h.openPage(browser, server.url + '?seed=1');
+      const page = await h.openPage(browser, server.url + '?seed=1&scale=int');
       await h.clickStart(page);
       await h.waitForKeyWait(page);
       const native = h.nativeRun('');
       assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
 
       // The title waits for a key. 1400 x 1000 holds the frame twice over: every pixel a sharp 2 x 2 square.
-      const shown = h.PNG.sync.read(await page.locator('#canvas').screenshot());
+      const shown = h.PNG.sync.read(await page.locator('#view').screenshot());
       assert.equal(shown.width, 1280);
       assert.equal(shown.height, 960);
       const scaledDown = Buffer.alloc(640 * 480 * 4);
@@ -137,7 +103,7 @@ describe('the page', () => {
       const before = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
       await page.waitForTimeout(1500);
       const later = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
-      assert.match(later.audio, /^script-processor/);
+      assert.match(later.audio, /^audio-worklet 44100 Hz, shared ring buffer/);
       assert.ok(later.pulled - before.pulled >= 44100, `${later.pulled - before.pulled} frames`);
       assert.equal(later.underruns, before.underruns);
       assert.deepEqual(page.errors, []);
@@ -182,8 +148,10 @@ describe('the page', () => {
       const status = await h.waitForEnd(page);
       const native = h.nativeRun(c.keys, c.args);
       assert.equal(status, native.status);
-      assert.deepEqual(h.events(await page.evaluate(() => window.tutorState.trace)),
-        h.events(native.trace));
+      const web = h.programAndTick(await page.evaluate(() => window.tutorState.trace));
+      const nat = h.programAndTick(native.trace);
+      assert.deepEqual(web.program, nat.program);
+      assert.deepEqual(web.fm, nat.fm, "the FM chip's events");
       const digests = await h.pageShotDigests(page);
       // The shots the native run took (one after the last key is never reached).
       const names = fs.readdirSync(native.dir).filter((f) => f.endsWith('.png') && f !== 'end.png');
@@ -197,16 +165,8 @@ describe('the page', () => {
       // What the program sounded reached the sound output.
       if (/^\d+ (sound|fm on) /m.test(native.trace))
         assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
-      const hear = soundsToHear(native);
-      if (hear.length) {
-        const played = await h.pageSound(page);
-        let at = 0;
-        for (const s of hear) {
-          at = h.findSamples(played, s.samples, at);
-          assert.ok(at >= 0, `${s.what} (${s.samples.length} samples) is not in what the page played`);
-          at += s.samples.length;
-        }
-      }
+      const hear = h.soundsToHear(native);
+      if (hear.length) assert.equal(h.missingSound(await h.pageSound(page), hear), null);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -24,8 +24,10 @@ const types = {
   '.data': 'application/octet-stream',
 };
 
-// A static file server on a free loopback port; it counts what it sends.
-async function serve() {
+// A static file server on a free loopback port; it counts what it sends. The page is
+// cross-origin isolated (the sound output's ring buffer is shared memory) unless
+// isolated is false.
+async function serve({ isolated = true } = {}) {
   const sent = new Map();
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -37,7 +39,12 @@ async function serve() {
     }
     const body = fs.readFileSync(file);
     sent.set(path.basename(file), body.length);
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    if (isolated) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
+    res.writeHead(200, headers);
     res.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -148,7 +155,21 @@ function nativeRun(keys, extra = []) {
   }
   const trace = fs.readFileSync(path.join(dir, 'trace'), 'utf8');
   const frame = (name) => PNG.sync.read(fs.readFileSync(path.join(dir, name))).data;
-  return { status, trace, frame, end: frame('end.png'), dir, sound: () => wavSamples(path.join(dir, 'sound.wav')) };
+  return { status, trace, frame, end: frame('end.png'), dir, palette: () => pngPalette(end),
+    sound: () => wavSamples(path.join(dir, 'sound.wav')) };
+}
+
+// The 16 colours of a palette-indexed PNG file (the native screenshots), as [r, g, b].
+function pngPalette(file) {
+  const b = fs.readFileSync(file);
+  for (let at = 8; at + 8 <= b.length; at += 12 + b.readUInt32BE(at)) {
+    if (b.toString('latin1', at + 4, at + 8) === 'PLTE') {
+      const out = [];
+      for (let i = 0; i < b.readUInt32BE(at) / 3; ++i) out.push([...b.subarray(at + 8 + 3 * i, at + 11 + 3 * i)]);
+      return out;
+    }
+  }
+  throw new Error(`${file}: no palette`);
 }
 
 // The samples of a 16-bit mono WAV file.
@@ -188,6 +209,58 @@ function findSamples(whole, part, from = 0) {
   return -1;
 }
 
+// The native run's samples from one time of its trace to another (milliseconds), less the
+// silence about them.
+function nativeSound(sound, fromMs, toMs) {
+  const at = (ms) => Math.min(sound.length, Math.max(0, Math.round(ms * 44.1)));
+  let a = at(fromMs), b = at(toMs);
+  while (a < b && sound[a] === 0) ++a;
+  while (b > a && sound[b - 1] === 0) --b;
+  return sound.subarray(a, b);
+}
+
+// What the page's sound output must have played, sample for sample, in this order: the first
+// melodyMs of the FM chip's sound (the melody's notes come with the timer tick, which counts
+// samples) and every word spoken to its end. The program's own waits follow the clock, so
+// what they start and stop may fall a few samples apart; and what the program itself does
+// to the sound lands up to 93 ms (the sound rendered ahead) earlier against the tick's
+// notes than in the native run: 150 ms keeps clear of a change the program makes 0.25 s
+// after the melody starts.
+function soundsToHear(native, melodyMs = 150) {
+  const sound = native.sound();
+  const out = [];
+  let melody = false, word = null;
+  for (const line of native.trace.split('\n')) {
+    const m = /^(\d+) (fm on|voice start|voice end|voice stop)\b(.*)/.exec(line);
+    if (!m) continue;
+    const ms = Number(m[1]);
+    if (m[2] === 'fm on' && !melody) {
+      melody = true;
+      out.push({ ms, what: `the FM melody's first ${melodyMs} ms`, samples: nativeSound(sound, ms, ms + melodyMs) });
+    } else if (m[2] === 'voice start') {
+      word = { ms, name: m[3].trim() };
+    } else if (m[2] === 'voice end' && word) {
+      out.push({ ms: word.ms, what: word.name, samples: nativeSound(sound, word.ms - 1, ms + 1) });
+      word = null;
+    } else {
+      word = null;
+    }
+  }
+  return out.filter((s) => s.samples.length > 0).sort((x, y) => x.ms - y.ms);
+}
+
+// Checks that what the page played holds each of the native run's sounds, in order; returns
+// what is missing, or null.
+function missingSound(played, hear) {
+  let at = 0;
+  for (const s of hear) {
+    at = findSamples(played, s.samples, at);
+    if (at < 0) return `${s.what} (${s.samples.length} samples) is not in what the page played`;
+    at += s.samples.length;
+  }
+  return null;
+}
+
 // Where two RGBA frames differ: null when they are equal pixel for pixel.
 function frameDifference(a, b, width = 640) {
   if (!a || !b) return 'a frame is missing';
@@ -211,8 +284,18 @@ function events(trace) {
     .filter((l) => l.trim() && !l.startsWith('shot '));
 }
 
+// A trace's events in two lists, each in its order: the program's own and those of the FM
+// chip. The melody's notes come with the timer's tick, which in the page runs as far ahead
+// of the program as the sound is rendered ahead (up to 0.1 s), so the two lists may
+// interleave differently than in the native run.
+function programAndTick(trace) {
+  const all = events(trace);
+  const tick = (e) => /^fm /.test(e);
+  return { program: all.filter((e) => !tick(e)), fm: all.filter(tick) };
+}
+
 module.exports = {
   top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
-  pageSound, findSamples, PNG,
+  pageSound, findSamples, soundsToHear, missingSound, pngPalette, programAndTick, PNG,
 };

@@ -1,0 +1,235 @@
+// The three browser engines behind one small interface, so that the same page checks run in
+// each: Chromium (Debian's chromium through playwright-core), Firefox (Debian's firefox-esr
+// through puppeteer-core over WebDriver BiDi) and WebKitGTK (Debian's WebKitWebDriver with
+// its MiniBrowser, on a private Xvfb display, spoken to in plain WebDriver over HTTP).
+//
+//   const engine = await launchEngine('firefox');
+//   const tab = await engine.open(url, { width, height });
+//   await tab.evaluate(fn, arg); await tab.waitFor(fn, arg, what); await tab.click('#go');
+//   await tab.press('Enter'); const png = await tab.canvasPng(); await tab.close();
+//   await engine.close();
+'use strict';
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const h = require('./helpers');
+
+const kEngines = ['chromium', 'firefox', 'webkit'];
+
+// The engines to test: all three, or those named in TUTOR_ENGINES (space separated).
+function enginesToTest() {
+  const named = (process.env.TUTOR_ENGINES || kEngines.join(' ')).split(/\s+/).filter((n) => n);
+  for (const n of named) if (!kEngines.includes(n)) throw new Error(`unknown engine ${n}`);
+  return named;
+}
+
+// Polls fn in the page until it returns a truthy value; what names the wait in the error.
+async function pollUntil(tab, fn, arg, what, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await tab.evaluate(fn, arg);
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`${tab.engine}: timed out after ${timeout} ms waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// ---- Chromium: Playwright.
+async function chromium() {
+  const browser = await h.launch();
+  return {
+    name: 'chromium',
+    async open(url, viewport, { initScript } = {}) {
+      const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
+      const tab = {
+        engine: 'chromium',
+        page,
+        errors: [],
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+        click: (selector) => page.click(selector),
+        press: (key) => page.keyboard.press(key),
+        canvasPng: () => page.locator('#view').screenshot(),
+        cdp: () => page.context().newCDPSession(page),
+        close: () => page.close(),
+      };
+      page.on('pageerror', (e) => tab.errors.push(e.message));
+      if (initScript) await page.addInitScript(initScript);
+      await page.goto(url);
+      return tab;
+    },
+    close: () => browser.close(),
+  };
+}
+
+// ---- Firefox: puppeteer-core over WebDriver BiDi, no driver of its own.
+async function firefox() {
+  const puppeteer = require('puppeteer-core');
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    protocol: 'webDriverBiDi',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    // Sound may start without a click on the page, as a test's click is not always taken
+    // for a person's.
+    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+  });
+  return {
+    name: 'firefox',
+    async open(url, viewport, { initScript } = {}) {
+      const page = await browser.newPage();
+      await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
+      const tab = {
+        engine: 'firefox',
+        page,
+        errors: [],
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+        click: (selector) => page.click(selector),
+        press: (key) => page.keyboard.press(key),
+        canvasPng: async () => Buffer.from(await (await page.$('#view')).screenshot()),
+        close: () => page.close(),
+      };
+      page.on('pageerror', (e) => tab.errors.push(e.message));
+      if (initScript) await page.evaluateOnNewDocument(initScript);
+      await page.goto(url);
+      return tab;
+    },
+    close: () => browser.close(),
+  };
+}
+
+// ---- WebKitGTK: WebKitWebDriver starts MiniBrowser; both on a display of their own.
+const kWebDriverKeys = {
+  Enter: '\uE007', Escape: '\uE00C', Backspace: '\uE003', Tab: '\uE004',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+};
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// Xvfb on a display it picks itself; resolves with the process and the display's name.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let out = '';
+    x.on('error', reject);
+    x.on('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
+    x.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve({ proc: x, display: ':' + out.trim() });
+    });
+  });
+}
+
+function miniBrowser() {
+  for (const v of ['4.1', '4.0']) {
+    const p = `/usr/lib/x86_64-linux-gnu/webkit2gtk-${v}/MiniBrowser`;
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error('no MiniBrowser: install webkit2gtk-driver');
+}
+
+async function webkit() {
+  const xvfb = await startXvfb();
+  const port = await freePort();
+  const env = { ...process.env, DISPLAY: xvfb.display };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  const wd = async (method, path, body) => {
+    const r = await fetch(base + path, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const j = await r.json();
+    if (j.value && j.value.error) throw new Error(`webkit: ${path}: ${j.value.error}: ${j.value.message}`);
+    return j.value;
+  };
+  let session = null;
+  for (let i = 0; i < 100 && !session; ++i) {
+    try {
+      session = await wd('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
+      });
+    } catch (e) {
+      if (i === 99) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  const s = `/session/${session.sessionId}`;
+  const element = async (selector) =>
+    Object.values(await wd('POST', s + '/element', { using: 'css selector', value: selector }))[0];
+  const evaluate = async (fn, arg) => {
+    const script = 'const done = arguments[arguments.length - 1];' +
+      `Promise.resolve().then(() => (${fn.toString()})(arguments[0])).then(` +
+      '(v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e && e.stack || e) }));';
+    const r = await wd('POST', s + '/execute/async', { script, args: [arg === undefined ? null : arg] });
+    if (r.err) throw new Error(`webkit: ${r.err}`);
+    return r.ok;
+  };
+  return {
+    name: 'webkit',
+    // One window: a new page replaces the last one. The window's outer size is set so that
+    // its inner size is the viewport asked for.
+    async open(url, viewport) {
+      await wd('POST', s + '/url', { url: 'about:blank' });
+      await wd('POST', s + '/window/rect', viewport);
+      const inner = await evaluate(() => [window.innerWidth, window.innerHeight]);
+      await wd('POST', s + '/window/rect', { width: 2 * viewport.width - inner[0],
+        height: 2 * viewport.height - inner[1] });
+      await wd('POST', s + '/url', { url });
+      const tab = {
+        engine: 'webkit',
+        errors: [],
+        evaluate,
+        waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+        click: async (selector) => wd('POST', s + `/element/${await element(selector)}/click`, {}),
+        press: async (key) => {
+          const value = kWebDriverKeys[key] || key;
+          await wd('POST', s + '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [
+            { type: 'keyDown', value }, { type: 'keyUp', value }] }] });
+        },
+        // The window's screenshot cut at the canvas's box: the driver's own element
+        // screenshot is shifted against the page here.
+        canvasPng: async () => {
+          const r = await evaluate(() => {
+            const b = document.getElementById('view').getBoundingClientRect();
+            return [b.left, b.top, b.width, b.height].map(Math.round);
+          });
+          const whole = h.PNG.sync.read(Buffer.from(await wd('GET', s + '/screenshot'), 'base64'));
+          const cut = new h.PNG({ width: r[2], height: r[3] });
+          h.PNG.bitblt(whole, cut, r[0], r[1], r[2], r[3], 0, 0);
+          return h.PNG.sync.write(cut);
+        },
+        close: () => wd('POST', s + '/url', { url: 'about:blank' }),
+      };
+      return tab;
+    },
+    async close() {
+      try {
+        await wd('DELETE', s);
+      } finally {
+        driver.kill();
+        xvfb.proc.removeAllListeners('exit');
+        xvfb.proc.kill();
+      }
+    },
+  };
+}
+
+function launchEngine(name) {
+  return { chromium, firefox, webkit }[name]();
+}
+
+module.exports = { kEngines, enginesToTest, launchEngine };

@@ -1,0 +1,320 @@
+// The page on the devices children use: the picture fills the window, sharp at fractional
+// pixel ratios; the on-screen keys of a tablet or a phone fit beside the picture and reach
+// the program as key presses do; the start screen a parent meets first.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const h = require('./helpers');
+
+let server;
+let browser;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(h.site, 'tutor.wasm')), `no page in ${h.site}: web/build.sh`);
+  assert.ok(fs.existsSync(h.tutor), `no native build at ${h.tutor}`);
+  server = await h.serve();
+  browser = await h.launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// A page in a browser context of its own (viewport, pixel ratio, touch), loaded.
+async function openDevice(device, query = '') {
+  const context = await browser.newContext(device);
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => window.tutorState && window.tutorState.ready);
+  page.done = () => context.close();
+  return page;
+}
+
+// Where an element stands, in CSS pixels.
+const box = (page, selector) => page.locator(selector).boundingBox();
+
+// The pixels of a page screenshot (device pixels) and how to read one.
+async function screenshot(page) {
+  const png = h.PNG.sync.read(await page.screenshot());
+  const at = (x, y) => png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 3);
+  return { png, at };
+}
+
+// The picture in a screenshot against the frame the program drew (RGBA, 640 x 480), the
+// view's place given in device pixels: the device pixel at every frame pixel's centre shows
+// its colour exactly, and a device pixel shows another colour only within one device pixel
+// of an edge between frame pixels, and then one between the colours that meet there.
+function comparePicture(shot, frame, x0, y0, w, h) {
+  const sx = w / 640, sy = h / 480;
+  const colour = (fx, fy) => frame.subarray((fy * 640 + fx) * 4, (fy * 640 + fx) * 4 + 3);
+  const clamp = (v, n) => Math.min(n - 1, Math.max(0, v));
+  let centres = 0, blended = 0, stray = null;
+  for (let fy = 0; fy < 480; ++fy) {
+    for (let fx = 0; fx < 640; ++fx) {
+      const got = shot.at(x0 + Math.floor((fx + 0.5) * sx), y0 + Math.floor((fy + 0.5) * sy));
+      if (got.compare(colour(fx, fy)) !== 0) ++centres;
+    }
+  }
+  for (let y = 0; y < h && !stray; ++y) {
+    for (let x = 0; x < w; ++x) {
+      const got = shot.at(x0 + x, y0 + y);
+      const fx = clamp(Math.floor((x + 0.5) / sx), 640), fy = clamp(Math.floor((y + 0.5) / sy), 480);
+      if (got.compare(colour(fx, fy)) === 0) continue;
+      ++blended;
+      const xa = clamp(Math.floor((x - 0.5) / sx), 640), xb = clamp(Math.floor((x + 1.5) / sx), 640);
+      const ya = clamp(Math.floor((y - 0.5) / sy), 480), yb = clamp(Math.floor((y + 1.5) / sy), 480);
+      let inside = xa !== xb || ya !== yb;
+      for (let c = 0; c < 3 && inside; ++c) {
+        let lo = 255, hi = 0;
+        for (let v = ya; v <= yb; ++v) {
+          for (let u = xa; u <= xb; ++u) {
+            lo = Math.min(lo, colour(u, v)[c]);
+            hi = Math.max(hi, colour(u, v)[c]);
+          }
+        }
+        inside = got[c] >= lo - 1 && got[c] <= hi + 1;
+      }
+      if (!inside) {
+        stray = `device pixel (${x}, ${y}) of the picture shows ${[...got]}, frame pixel ` +
+          `(${fx}, ${fy}) is ${[...colour(fx, fy)]}`;
+        break;
+      }
+    }
+  }
+  return { centres, blended: blended / (w * h), stray };
+}
+
+// The view's place in device pixels.
+async function viewPlace(page, dpr) {
+  const r = await box(page, '#view');
+  return { x: Math.round(r.x * dpr), y: Math.round(r.y * dpr), w: Math.round(r.width * dpr),
+    h: Math.round(r.height * dpr), css: r };
+}
+
+describe('the picture', () => {
+  // Full-HD screens at 125% and 150% (the window's inner size in CSS pixels), whole
+  // multiples asked for with scale=int, and windows smaller than the frame.
+  const cases = [
+    { name: 'a full-HD screen at 125%', viewport: { width: 1536, height: 864 }, dpr: 1.25, exact: true },
+    { name: 'a full-HD screen at 150%', viewport: { width: 1280, height: 720 }, dpr: 1.5, exact: true },
+    { name: 'scale=int at 125%', viewport: { width: 1536, height: 864 }, dpr: 1.25, exact: true,
+      query: '&scale=int', whole: 2 },
+    { name: 'a small window', viewport: { width: 560, height: 420 }, dpr: 1 },
+    { name: 'a small window with scale=int', viewport: { width: 600, height: 500 }, dpr: 1,
+      query: '&scale=int' },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: the whole frame, 4:3, as large as the window allows`, async (t) => {
+      const page = await openDevice({ viewport: c.viewport, deviceScaleFactor: c.dpr },
+        '?seed=1' + (c.query || ''));
+      await h.clickStart(page);
+      await h.waitForKeyWait(page);
+      await page.waitForTimeout(200);
+      const frame = await h.pageFrame(page);
+      assert.equal(h.frameDifference(frame, h.nativeRun('').end), null);
+      const v = await viewPlace(page, c.dpr);
+      const { width: W, height: H } = c.viewport;
+      // Inside the window, above the bar, and 4:3 to the device pixel.
+      assert.ok(v.css.x >= 0 && v.css.y >= 0 && v.css.x + v.css.width <= W &&
+        v.css.y + v.css.height <= H - 32 + 0.01, JSON.stringify(v.css));
+      assert.ok(Math.abs(v.w * 3 - v.h * 4) <= 4, `${v.w} x ${v.h}`);
+      if (c.whole) {
+        assert.deepEqual([v.w, v.h], [640 * c.whole, 480 * c.whole]);
+      } else {
+        // Filling the room that the bar leaves (≥ 90% of the shorter side on a full screen).
+        const room = Math.min(W / 640, (H - 32) / 480);
+        assert.ok(v.css.height >= 480 * room * 0.95, `${v.css.height} of ${480 * room}`);
+        if (c.exact) assert.ok(v.css.height >= 0.9 * Math.min(W, H), `${v.css.height} CSS px`);
+      }
+      if (c.exact) {
+        const shot = await screenshot(page);
+        assert.equal(shot.png.width, Math.round(W * c.dpr));
+        const seen = comparePicture(shot, frame, v.x, v.y, v.w, v.h);
+        t.diagnostic(`${v.w} x ${v.h} device pixels, ${(100 * v.css.height / Math.min(W, H)).toFixed(1)} % ` +
+          `of the shorter side, ${(100 * seen.blended).toFixed(1)} % of them blended`);
+        assert.equal(seen.stray, null);
+        assert.equal(seen.centres, 0, `${seen.centres} frame pixels' centres show another colour`);
+        if (c.whole) assert.equal(seen.blended, 0);
+        else assert.ok(seen.blended < 0.2, `${(100 * seen.blended).toFixed(1)} % blended`);
+      }
+      // No on-screen keys on a device without touch.
+      assert.equal(await page.isVisible('#touch-keys'), false);
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
+// How many key codes the program has read (the page opened with trace=1).
+const keysRead = (page) =>
+  page.evaluate(() => window.tutorState.trace.filter((l) => /^\d+ key /.test(l)).length);
+
+// A key script's words as the on-screen keys' texts.
+const keyText = { Enter: 'Enter', Esc: 'Escape', Bksp: 'Backspace', Up: 'ArrowUp',
+  Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight' };
+
+// Taps the key, then waits until the program has read it and waits again: for a key, or,
+// where it polls the keyboard in an animation (no trace lines), for a second of quiet.
+async function tapKey(page, word) {
+  const key = keyText[word] || word;
+  const before = await keysRead(page);
+  await page.locator(`#touch-keys [data-key="${key}"]`).tap();
+  await page.waitForFunction((n) => window.tutorState.trace.filter((l) => /^\d+ key /.test(l)).length > n,
+    before, { timeout: 15000 });
+  await page.evaluate(() => new Promise((resolve) => {
+    const s = window.tutorState;
+    let length = s.trace.length, quiet = 0;
+    const poll = setInterval(() => {
+      quiet = s.trace.length === length ? quiet + 50 : 0;
+      length = s.trace.length;
+      if (s.waitingForKey || quiet >= 1000) {
+        clearInterval(poll);
+        resolve();
+      }
+    }, 50);
+  }));
+}
+
+describe('the on-screen keys', () => {
+  // A tablet held sideways and a phone held upright. Each walks through chapters by taps
+  // alone: the first through the help pages, the comparisons, the times-table explorer and
+  // the mean's explanation; the second through the mean's calculator and an answer mended
+  // with Backspace.
+  const devices = [
+    { name: 'a tablet, 1024 x 768', device: { viewport: { width: 1024, height: 768 },
+      deviceScaleFactor: 2, hasTouch: true },
+    taps: 'Enter 2 0 Enter + - Esc 3 > Enter < Enter = Esc 4 1 1 Up Up Right Left Down Esc Esc 1 P M Enter' },
+    { name: 'a phone, 390 x 844', device: { viewport: { width: 390, height: 844 },
+      deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    taps: 'Enter 2 1 Enter Enter 4 + 8 * 6 / 2 = c 5 - 1 = Esc 9 7 Bksp 6 Enter' },
+  ];
+  for (const d of devices) {
+    test(`${d.name}: keys of 48 px or more beside the whole picture; taps reach the chapters`,
+      async () => {
+        const page = await openDevice(d.device, '?seed=1&trace=1');
+        await page.locator('#go').tap();
+        await h.waitForKeyWait(page);
+        assert.equal(await page.isVisible('#touch-keys'), true);
+        const { width: W, height: H } = d.device.viewport;
+        const inside = (r) => r.x >= 0 && r.y >= 0 && r.x + r.width <= W + 0.01 && r.y + r.height <= H + 0.01;
+        const apart = (a, b) => a.x + a.width <= b.x + 0.01 || b.x + b.width <= a.x + 0.01 ||
+          a.y + a.height <= b.y + 0.01 || b.y + b.height <= a.y + 0.01;
+        const picture = await box(page, '#view');
+        const bar = await box(page, '#bar');
+        assert.ok(inside(picture), JSON.stringify(picture));
+        // The picture no smaller than four fifths of what the window would hold without keys.
+        const room = Math.min(W / 640, (H - 32) / 480) * 480;
+        assert.ok(picture.height >= 0.8 * room, `${picture.height} of ${room} CSS px`);
+        const keys = await page.locator('#touch-keys .key').all();
+        const rects = [];
+        for (const k of keys) rects.push({ key: await k.getAttribute('data-key'), ...(await k.boundingBox()) });
+        for (const word of d.taps.split(' ')) assert.ok(rects.some((r) => r.key === (keyText[word] || word)), word);
+        for (const r of rects) {
+          assert.ok(r.width >= 48 && r.height >= 48, `${r.key}: ${r.width} x ${r.height}`);
+          assert.ok(inside(r), `${r.key} is outside the window: ${JSON.stringify(r)}`);
+          assert.ok(apart(r, picture) && apart(r, bar), `${r.key} lies over the picture or the bar`);
+          for (const o of rects) if (o !== r) assert.ok(apart(r, o), `${r.key} and ${o.key} overlap`);
+        }
+        const look = path.join(require('node:os').tmpdir(), `tutor-touch-${W}x${H}.png`);
+        fs.writeFileSync(look, await page.screenshot());
+
+        for (const word of d.taps.split(' ')) await tapKey(page, word);
+        await h.waitForKeyWait(page);
+        // The same keys typed natively as a person would, one after another.
+        const native = h.nativeRun(d.taps.split(' ').join(' wait:150 '));
+        const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
+        const web = await page.evaluate(() => window.tutorState.trace);
+        assert.deepEqual(drawn(web), drawn(native.trace));
+        assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+        assert.deepEqual(page.errors, []);
+        await page.done();
+      });
+  }
+
+  test('on a computer: hidden, shown by the bar\'s button or touch=1, and their taps are keys',
+    async () => {
+      let page = await openDevice({ viewport: { width: 1400, height: 1000 } }, '?seed=1&trace=1');
+      await h.clickStart(page);
+      await h.waitForKeyWait(page);
+      assert.equal(await page.isVisible('#touch-keys'), false);
+      const alone = await box(page, '#view');
+      await page.click('#keys-toggle');
+      assert.equal(await page.isVisible('#touch-keys'), true);
+      const beside = await box(page, '#view');
+      assert.ok(beside.height < alone.height && beside.height >= 0.8 * alone.height,
+        `${beside.height} beside the keys, ${alone.height} alone`);
+      // Clicked with a mouse, a key is a key press too: Enter passes the title.
+      await page.click('#touch-keys [data-key="Enter"]');
+      await page.waitForFunction(() => window.tutorState.trace.some((l) => / key 13$/.test(l)));
+      await page.click('#keys-toggle');
+      assert.equal(await page.isVisible('#touch-keys'), false);
+      await page.done();
+
+      page = await openDevice({ viewport: { width: 1400, height: 1000 } }, '?touch=1');
+      await h.clickStart(page);
+      assert.equal(await page.isVisible('#touch-keys'), true);
+      await page.done();
+    });
+});
+
+describe('the start screen', () => {
+  test('the Start button has the focus: Enter starts, and does not reach the program', async () => {
+    const page = await openDevice({ viewport: { width: 1400, height: 1000 } }, '?seed=1&trace=1');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'go');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.tutorState.started);
+    await h.waitForKeyWait(page);
+    await page.waitForTimeout(300);
+    assert.equal(await keysRead(page), 0);
+    // The title's prompt takes the next Enter.
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.tutorState.trace.some((l) => /^\d+ key 13$/.test(l)));
+    assert.equal(await keysRead(page), 1);
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
+  test('says which keys the program uses, in Hebrew and in English', async () => {
+    const page = await openDevice({ viewport: { width: 1400, height: 1000 } });
+    const [he, en] = await page.locator('#key-help p').allTextContents();
+    for (const key of ['0', '8', '9', 'Esc']) {
+      assert.ok(he.includes(key), `${key} in the Hebrew text`);
+      assert.ok(en.includes(key), `${key} in the English text`);
+    }
+    assert.match(he, /בתפריט הראשי/);
+    assert.match(he, /חילוק ארוך/);
+    assert.match(en, /main menu/);
+    assert.match(en, /long division/);
+    assert.equal(await page.isVisible('#key-help'), true);
+    await page.done();
+  });
+
+  test('F5 is left to the browser (it reloads the page); F1 and F6 are the program\'s', async () => {
+    const page = await openDevice({ viewport: { width: 1400, height: 1000 } }, '?seed=1&trace=1');
+    await h.clickStart(page);
+    await h.waitForKeyWait(page);
+    await page.evaluate(() => {
+      window.prevented = {};
+      window.addEventListener('keydown', (e) => { window.prevented[e.key] = e.defaultPrevented; });
+    });
+    // The title takes any key: F1 passes it, F6 is read at the spoken-feedback question.
+    for (const key of ['F1', 'F6']) await page.keyboard.press(key);
+    await page.waitForFunction(() => window.tutorState.trace.filter((l) => /^\d+ key /.test(l)).length >= 4);
+    const reloaded = page.waitForEvent('load', { timeout: 3000 }).then(() => true, () => false);
+    await page.keyboard.press('F5');
+    const seen = await page.evaluate(() => [window.prevented, window.tutorState.trace]).catch(() => null);
+    if (seen && seen[0]) {
+      assert.deepEqual(seen[0], { F1: true, F6: true, F5: false });
+      assert.ok(!seen[1].some((l) => /^\d+ key 63$/.test(l)), 'F5 reached the program');
+    }
+    // Where the browser reloads on F5 by itself (a headless one may not), the page is new.
+    if (await reloaded) assert.equal(await page.evaluate(() => window.tutorState.started), false);
+    await page.done();
+  });
+});
