@@ -22,6 +22,8 @@ expect_bad() {
 expect_bad --bogus
 expect_bad --headless --scale 0
 expect_bad --headless --scale x
+expect_bad --headless --scale-mode blurry
+expect_bad --headless --scale-mode
 expect_bad --headless --seed 12ab
 expect_bad --headless --clock 2026-13-01T10:00:00
 expect_bad --headless --clock yesterday

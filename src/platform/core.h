@@ -20,6 +20,8 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   int scale = 2;
+  // --scale-mode int: the window shows the frame at whole scales only (else sharp scaling).
+  bool whole_scaling = false;
   std::string keys;  // the key script's text (from --keys or --keys-file)
   bool have_keys = false;
   std::string trace_file;

@@ -1,20 +1,42 @@
-// The real host: an SDL window showing the 640 x 480 frame at a whole scale, the
-// keyboard, and one audio callback that renders the mixer.
+// The real host: an SDL window that shows the 640 x 480 frame, the keyboard, and one audio
+// callback that renders the mixer.
+//
+// The window: the picture is drawn into the window's own surface (on X11 the shared-memory
+// image, not a texture of a GL renderer: the GL stack would cost a hundred megabytes and a
+// thread per core for a 16-colour picture). A thread of its own draws it there, so that the
+// program never waits for the display server: at each of the program's waits the frame's
+// changes are handed over, and the thread shows them at the next display refresh.
+//
+// The sound: the audio device runs while something sounds. When nothing has sounded for a
+// while it is closed (a device that plays silence still costs its thread and the sound
+// server their wake-ups), and the mixer's clock and the timer ticks are driven from the
+// program's waits; the device opens again as soon as anything sounds, and renders from the
+// moment where the mixer stands, so that the start of that sound is not lost.
 #include <SDL.h>
+#ifdef __linux__
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
+#include "platform/scaling.h"
 
 namespace plat {
 namespace {
@@ -22,7 +44,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
-constexpr std::uint64_t kFrameUs = 1'000'000 / 60;  // at most one frame a display refresh
+constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
+// The audio device is closed after this long without any sound...
+constexpr std::uint64_t kQuietCloseUs = 3'000'000;
+// ...in a wait with at least this long left: closing takes two or three of its buffers.
+constexpr std::uint64_t kCloseRoomUs = 60'000;
 
 // The second code of the extended keys the program knows.
 int extended_code(SDL_Keycode k) {
@@ -110,6 +136,267 @@ void audio_callback(void*, Uint8* stream, int len) {
   mixer::render(reinterpret_cast<std::int16_t*>(stream), len / 2);
 }
 
+// A 32-bit pixel of two colours mixed: b by w / 256, each 8-bit channel on its own.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb =
+      (((a & 0x00FF00FF) * v + (b & 0x00FF00FF) * w + 0x00800080) >> 8) & 0x00FF00FF;
+  const std::uint32_t ag =
+      (((a >> 8) & 0x00FF00FF) * v + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) & 0xFF00FF00;
+  return rb | ag;
+}
+
+// True for the 32-bit layouts whose channels are whole bytes: those are drawn into directly.
+bool byte_channels(const SDL_PixelFormat* f) {
+  auto byte_mask = [](Uint32 m) {
+    return m == 0xFF || m == 0xFF00 || m == 0xFF0000 || m == 0xFF000000u;
+  };
+  return f->BytesPerPixel == 4 && byte_mask(f->Rmask) && byte_mask(f->Gmask) && byte_mask(f->Bmask);
+}
+
+struct Rect {
+  int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+  bool empty() const { return x1 < x0 || y1 < y0; }
+  void add(int ax0, int ay0, int ax1, int ay1) {
+    x0 = std::min(x0, ax0), y0 = std::min(y0, ay0);
+    x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+  }
+};
+
+// Shows the frame in the window from its own thread. The program's thread hands over what
+// changed (hand_over); the presenter draws it, scaled, into the window surface and shows
+// that part, at most once a display refresh, and timed so that a change is on the screen
+// within one refresh of being handed over.
+class Presenter {
+ public:
+  Presenter(SDL_Window* window, ScaleMode mode, Uint32 wake_event)
+      : window_(window), mode_(mode), wake_event_(wake_event) {}
+  ~Presenter() {
+    stop();
+    if (shadow_) SDL_FreeSurface(shadow_);
+  }
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+  // The program's thread: takes what the program drew since the last call. Only pixels
+  // that really changed are passed on (a loop that draws the same marker over and over
+  // changes nothing on the screen).
+  void hand_over() {
+    if (frame_version() == version_) return;
+    version_ = frame_version();
+    int x0, y0, x1, y1;
+    if (!take_dirty(x0, y0, x1, y1)) return;
+    const std::uint8_t* fb = framebuffer();
+    Rect changed;
+    const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
+    for (int y = y0; y <= y1; ++y) {
+      const std::uint8_t* now = fb + static_cast<std::size_t>(y) * kWidth + x0;
+      const std::uint8_t* was = &handed_[y][x0];
+      if (std::memcmp(now, was, n) == 0) continue;
+      std::size_t l = 0, r = n - 1;
+      while (now[l] == was[l]) ++l;
+      while (now[r] == was[r]) --r;
+      changed.add(x0 + static_cast<int>(l), y, x0 + static_cast<int>(r), y);
+    }
+    if (changed.empty()) return;
+    bool notify;
+    {
+      std::lock_guard lock(mu_);
+      for (int y = changed.y0; y <= changed.y1; ++y)
+        std::memcpy(&handed_[y][changed.x0], fb + static_cast<std::size_t>(y) * kWidth + changed.x0,
+                    static_cast<std::size_t>(changed.x1 - changed.x0 + 1));
+      pending_.add(changed.x0, changed.y0, changed.x1, changed.y1);
+      notify = !has_work_;
+      has_work_ = true;
+    }
+    if (notify) cv_.notify_one();
+  }
+
+  // The window needs the whole picture again (shown, resized, fullscreen switched).
+  void redraw_all() {
+    {
+      std::lock_guard lock(mu_);
+      whole_ = true;
+      has_work_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void run() {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), "tutor-present");
+    // Below the program's thread: when both want a core, the program's timing comes first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+#endif
+    std::unique_lock lock(mu_);
+    while (!quit_) {
+      cv_.wait(lock, [this] { return quit_ || has_work_; });
+      if (quit_) break;
+      // Not sooner than the refresh allows; what comes meanwhile joins this present.
+      cv_.wait_until(lock, next_, [this] { return quit_; });
+      if (quit_) break;
+      const bool whole = whole_;
+      const Rect r = whole ? Rect{0, 0, kWidth - 1, kHeight - 1} : pending_;
+      for (int y = r.y0; y <= r.y1; ++y)
+        std::memcpy(&frame_[y][r.x0], &handed_[y][r.x0], static_cast<std::size_t>(r.x1 - r.x0 + 1));
+      pending_ = Rect{};
+      whole_ = has_work_ = false;
+      lock.unlock();
+      const auto began = Clock::now();
+      show(r, whole);
+      // The next present may start early by what this one took, so that a change handed
+      // over just after this one began is on the screen one refresh later.
+      const auto took = std::min<Clock::duration>(Clock::now() - began, kRefresh);
+      next_ = began + kRefresh - took;
+      // The program's thread may be asleep on the display connection whose input this
+      // thread has just read: wake it, so that a key that came meanwhile is not held up.
+      SDL_Event ev{};
+      ev.type = wake_event_;
+      SDL_PushEvent(&ev);
+      lock.lock();
+    }
+    // A renderer's GL context (see SdlHost::start) goes back for the window's end.
+    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(window_, nullptr);
+  }
+
+  // The window surface changed (first use, new size or format): lay the picture out anew.
+  void prepare(SDL_Surface* surf) {
+    surf_ = surf, surf_w_ = surf->w, surf_h_ = surf->h, surf_format_ = surf->format->format;
+    layout_ = scale_layout(surf->w, surf->h, mode_);
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+    if (!byte_channels(surf->format))
+      shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surf->w, surf->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    const SDL_PixelFormat* f = shadow_ ? shadow_->format : surf->format;
+    for (int i = 0; i < 16; ++i)
+      colours_[i] =
+          SDL_MapRGB(f, kPalette[i] >> 16 & 0xFF, kPalette[i] >> 8 & 0xFF, kPalette[i] & 0xFF);
+    black_ = SDL_MapRGB(f, 0, 0, 0);
+    for (auto& row : rows_) {
+      row.src = -1;
+      row.pixels.assign(static_cast<std::size_t>(surf->w), 0);
+    }
+  }
+
+  // Frame row src scaled across the window columns [c0, c1], kept for the next window rows
+  // (which show the same frame row or the next). Row keep is not given up for it.
+  const std::uint32_t* scaled_row(int src, int c0, int c1, int keep = -1) {
+    for (auto& row : rows_)
+      if (row.src == src) return row.pixels.data();
+    Row& row = rows_[0].src == keep          ? rows_[1]
+               : rows_[1].src == keep        ? rows_[0]
+               : rows_[0].src < rows_[1].src ? rows_[0]
+                                             : rows_[1];  // the one further up
+    row.src = src;
+    const std::uint8_t* line = frame_[src];
+    const ScaleAxis& ax = layout_.cols;
+    for (int c = c0; c <= c1; ++c) {
+      const ScaleTap& t = ax.taps[static_cast<std::size_t>(c - ax.begin)];
+      const std::uint32_t a = colours_[line[t.a] & 15];
+      row.pixels[static_cast<std::size_t>(c)] =
+          t.w ? mix(a, colours_[line[t.b] & 15], static_cast<std::uint32_t>(t.w)) : a;
+    }
+    return row.pixels.data();
+  }
+
+  // Draws frame pixels r (or, whole, everything with the black around it) into the window
+  // surface and shows that part of it.
+  void show(Rect r, bool whole) {
+    SDL_Surface* surf = SDL_GetWindowSurface(window_);
+    if (!surf) return;
+    if (surf != surf_ || surf->w != surf_w_ || surf->h != surf_h_ ||
+        surf->format->format != surf_format_) {
+      prepare(surf);
+      whole = true;
+      r = Rect{0, 0, kWidth - 1, kHeight - 1};
+    }
+    SDL_Surface* canvas = shadow_ ? shadow_ : surf;
+    if (whole) SDL_FillRect(canvas, nullptr, black_);
+    // The window pixels that show any of frame pixels r.
+    const ScaleAxis &cols = layout_.cols, &rows = layout_.rows;
+    int c0 = surf->w, c1 = -1, w0 = surf->h, w1 = -1;
+    for (int x = r.x0; x <= r.x1; ++x)
+      c0 = std::min(c0, cols.first[static_cast<std::size_t>(x)]),
+      c1 = std::max(c1, cols.last[static_cast<std::size_t>(x)]);
+    for (int y = r.y0; y <= r.y1; ++y)
+      w0 = std::min(w0, rows.first[static_cast<std::size_t>(y)]),
+      w1 = std::max(w1, rows.last[static_cast<std::size_t>(y)]);
+    if (c0 <= c1 && w0 <= w1) {
+      if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+      for (auto& row : rows_) row.src = -1;
+      const std::size_t bytes = static_cast<std::size_t>(c1 - c0 + 1) * 4;
+      for (int w = w0; w <= w1; ++w) {
+        const ScaleTap& t = rows.taps[static_cast<std::size_t>(w - rows.begin)];
+        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(canvas->pixels) +
+                                                     static_cast<std::size_t>(w) * canvas->pitch);
+        const std::uint32_t* a = scaled_row(t.a, c0, c1);
+        if (!t.w) {
+          std::memcpy(dst + c0, a + c0, bytes);
+          continue;
+        }
+        const std::uint32_t* b = scaled_row(t.b, c0, c1, t.a);
+        for (int c = c0; c <= c1; ++c) dst[c] = mix(a[c], b[c], static_cast<std::uint32_t>(t.w));
+      }
+      if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+    }
+    SDL_Rect part{c0, w0, c1 - c0 + 1, w1 - w0 + 1};
+    if (whole) part = SDL_Rect{0, 0, surf->w, surf->h};
+    if (part.w <= 0 || part.h <= 0) return;
+    if (shadow_) SDL_BlitSurface(shadow_, &part, surf, &part);
+    if (whole)
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, &part, 1);
+  }
+
+  SDL_Window* window_;
+  const ScaleMode mode_;
+  const Uint32 wake_event_;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  // Shared, under mu_: the frame as handed over (written by the program's thread only), the
+  // part of it not shown yet, and whether the whole window is to be drawn.
+  std::uint8_t handed_[kHeight][kWidth] = {};
+  Rect pending_;
+  bool whole_ = true;
+  bool has_work_ = true;
+  bool quit_ = false;
+  // The program's thread's own.
+  std::uint64_t version_ = ~std::uint64_t{0};
+  // The presenter's own: the frame being shown, the layout for the surface, the colours in
+  // its format, a 32-bit copy when the surface's own format is another, two scaled rows.
+  std::uint8_t frame_[kHeight][kWidth] = {};
+  Clock::time_point next_{};
+  SDL_Surface* surf_ = nullptr;
+  int surf_w_ = 0, surf_h_ = 0;
+  Uint32 surf_format_ = 0;
+  ScaleLayout layout_;
+  SDL_Surface* shadow_ = nullptr;
+  std::uint32_t colours_[16] = {};
+  std::uint32_t black_ = 0;
+  struct Row {
+    int src = -1;
+    std::vector<std::uint32_t> pixels;
+  };
+  Row rows_[2];
+};
+
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const Options& o) : opt_(o) {}
@@ -117,21 +404,38 @@ class SdlHost final : public Host {
   void start() override {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
+    // On X11 the window surface is the window's own shared-memory image. Without this SDL
+    // puts a GL renderer behind it, which on a machine without a GPU means a software
+    // rasteriser with a thread per core. SDL_FRAMEBUFFER_ACCELERATION in the environment
+    // still has the last word. (Wayland has no such image: there SDL's choice stands.)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int s = std::max(opt_.scale, 1);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * s,
                                kHeight * s, flags);
     if (!window_) fail("cannot open the window");
-    full_redraw_ = true;
+    SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    // The window surface is made here, on this thread: behind a renderer (another video
+    // driver, or SDL_FRAMEBUFFER_ACCELERATION=1) SDL may make the window anew for it. Its
+    // GL context, if any, is let go so that the presenting thread can take it.
+    if (!SDL_GetWindowSurface(window_)) fail("cannot draw into the window");
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_MakeCurrent(window_, nullptr);
+    wake_event_ = SDL_RegisterEvents(1);
+    if (wake_event_ == static_cast<Uint32>(-1)) wake_event_ = SDL_USEREVENT;
+    presenter_ = std::make_unique<Presenter>(
+        window_, opt_.whole_scaling ? ScaleMode::kWhole : ScaleMode::kSharp, wake_event_);
+    presenter_->start();
     SDL_StartTextInput();
     update_title();
     start_ = Clock::now();
     open_audio();
-    present_now();
   }
 
   void shutdown() override {
+    presenter_.reset();
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
     if (window_) SDL_DestroyWindow(window_);
@@ -147,26 +451,19 @@ class SdlHost final : public Host {
   }
 
   void sleep_until(std::uint64_t t_us) override {
+    presenter_->hand_over();
     for (;;) {
       // Busy key-test loops come here every millisecond; the event queue is looked at
       // only every few of them.
       if (now_us() - last_pump_ >= 4000) pump();
-      std::uint64_t now = now_us();
+      const std::uint64_t now = now_us();
       if (now >= t_us) return;
-      // A frame is shown only when there is time for it before the wait ends, so that
-      // presenting never makes a pause longer.
-      if (t_us - now > present_cost_us_ + 1000) {
-        present();
-        now = now_us();
-        if (now >= t_us) return;
-      }
       const std::uint64_t left = t_us - now;
       if (left > 3000) {
-        // A long wait sleeps on the event queue: a key or the window wakes it at once, and
-        // a frame held back by the refresh limit is shown when its time comes.
-        const bool frame_waiting = full_redraw_ || frame_version() != shown_version_;
-        const std::uint64_t cap = frame_waiting ? kFrameUs : 100'000;
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(left - 2000, cap) / 1000));
+        // A long wait sleeps on the event queue: a key or the window wakes it at once. The
+        // last stretch is slept exactly.
+        if (service_audio(left)) continue;  // the device was opened or closed: the clock moved
+        wait_event(static_cast<int>(std::min<std::uint64_t>(left - 2000, 100'000) / 1000));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
@@ -174,36 +471,36 @@ class SdlHost final : public Host {
   }
 
   void wait_input() override {
-    present();
-    // A frame held back by the refresh limit is shown at the next wake-up; otherwise only
-    // an event (or, without an audio device, the timer's next stretch) needs the program.
-    const bool frame_waiting = frame_version() != shown_version_;
-    SDL_WaitEventTimeout(nullptr, frame_waiting ? 5 : 100);
+    presenter_->hand_over();
+    // Only an event needs the program now (or, with the audio device closed, the timer's
+    // next ticks, which the next wake-up brings).
+    service_audio(~std::uint64_t{0});
+    wait_event(100);
     pump();
   }
 
   void pump() override {
     last_pump_ = now_us();
-    if (!audio_) drive_mixer();
+    presenter_->hand_over();  // also when keys typed ahead spare the program every wait
+    service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
   }
 
-  void present() override {
-    if (!full_redraw_ && frame_version() == shown_version_) return;
-    const std::uint64_t now = now_us();
-    if (now - last_present_ < kFrameUs) return;
-    present_now();
-  }
+  void present() override { presenter_->hand_over(); }
 
   void lock_audio() override {
-    if (audio_ && !mixer::in_tick()) SDL_LockAudioDevice(audio_);
+    if (mixer::in_tick()) return;  // the tick runs with the lock held already
+    ++lock_depth_;
+    if (audio_) SDL_LockAudioDevice(audio_);
   }
   void unlock_audio() override {
-    if (audio_ && !mixer::in_tick()) SDL_UnlockAudioDevice(audio_);
+    if (mixer::in_tick()) return;
+    --lock_depth_;
+    if (audio_) SDL_UnlockAudioDevice(audio_);
   }
   bool headless() const override { return false; }
-  bool has_audio() const override { return audio_ != 0; }
+  bool has_audio() const override { return audio_ok_; }
 
  private:
   std::uint64_t since_start(Clock::time_point t) const {
@@ -218,8 +515,17 @@ class SdlHost final : public Host {
     throw HostError{msg};
   }
 
+  void wait_event(int ms) {
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, std::max(ms, 1))) handle(ev);
+  }
+
   void open_audio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
+    audio_ok_ = open_device();
+  }
+
+  bool open_device() {
     SDL_AudioSpec want{}, have{};
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
@@ -227,95 +533,84 @@ class SdlHost final : public Host {
     want.samples = 512;
     want.callback = audio_callback;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    if (!audio_) return false;
+    quiet_ = false;
+    SDL_PauseAudioDevice(audio_, paused_ ? 1 : 0);
+    return true;
   }
 
-  // Without an audio device the timer ticks still have to come: the mixer runs silently
-  // as the clock passes.
-  void drive_mixer() {
-    const std::uint64_t target = now_us() * kMixRate / 1'000'000;
+  // The audio device runs only while something sounds (see the top of this file). Called
+  // at the program's waits with the time the wait has left (room_us). True when it opened
+  // or closed the device, which takes a while.
+  bool service_audio(std::uint64_t room_us) {
+    if (lock_depth_ > 0) return false;  // not while the program holds the audio lock
+    const std::uint64_t now = now_us();
+    if (!audio_) {
+      drive_mixer(now);
+      if (!audio_ok_ || mixer::idle()) return false;
+      reopen_audio(now);
+      return true;
+    }
+    const bool may_close = quiet_ && now - quiet_since_ >= kQuietCloseUs && room_us >= kCloseRoomUs;
+    if (!may_close && now - last_quiet_check_ < 50'000) return false;  // looked at just now
+    last_quiet_check_ = now;
+    SDL_LockAudioDevice(audio_);
+    const bool idle = mixer::idle();
+    SDL_UnlockAudioDevice(audio_);
+    if (!idle || paused_) {
+      quiet_ = false;
+    } else if (!quiet_) {
+      quiet_ = true;
+      quiet_since_ = now;
+    } else if (may_close) {
+      SDL_CloseAudioDevice(audio_);
+      audio_ = 0;
+      mixer_anchor(now);
+      return true;
+    }
+    return false;
+  }
+
+  void reopen_audio(std::uint64_t now) {
+    if (open_device()) return;
+    // The sound output went away while it was closed: as a device lost while playing.
+    audio_ok_ = false;
+    mixer_anchor(now);
+    trace("host audio lost");
+  }
+
+  // Without an audio device the mixer is driven from here, from where it stands at the
+  // moment given, as the program's clock passes.
+  void mixer_anchor(std::uint64_t now) {
+    anchor_samples_ = mixer::samples();
+    anchor_us_ = now;
+  }
+
+  // Runs the mixer silently up to the program's clock: the timer ticks fire, a voice that
+  // plays without a device still comes to its end. While the device may open again, it
+  // stops at the first tick that makes something sound: the device plays it from there.
+  void drive_mixer(std::uint64_t now) {
+    const std::uint64_t target =
+        anchor_samples_ + (now > anchor_us_ ? (now - anchor_us_) * kMixRate / 1'000'000 : 0);
     while (mixer::samples() < target) {
-      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
-      mixer::render(nullptr, n);
-    }
-  }
-
-  // Draws what changed into the window at the largest whole scale that fits, centred with
-  // black borders, and shows just that part.
-  void present_now() {
-    const std::uint64_t began = now_us();
-    draw_frame();
-    // What presenting takes here (the display server's round trip included): the most of
-    // the recent ones, slowly forgotten.
-    const std::uint64_t took = now_us() - began;
-    present_cost_us_ = std::max(took, present_cost_us_ - present_cost_us_ / 16);
-  }
-
-  void draw_frame() {
-    shown_version_ = frame_version();
-    last_present_ = now_us();
-    SDL_Surface* surf = SDL_GetWindowSurface(window_);
-    if (!surf) return;
-    const int scale = std::max(1, std::min(surf->w / kWidth, surf->h / kHeight));
-    const int ox = (surf->w - kWidth * scale) / 2, oy = (surf->h - kHeight * scale) / 2;
-    if (surf->format->format != surface_format_) {
-      surface_format_ = surf->format->format;
-      for (int i = 0; i < 16; ++i)
-        colours_[i] = SDL_MapRGB(surf->format, kPalette[i] >> 16 & 0xFF, kPalette[i] >> 8 & 0xFF,
-                                 kPalette[i] & 0xFF);
-      full_redraw_ = true;
-    }
-    int x0, y0, x1, y1;
-    const bool changed = take_dirty(x0, y0, x1, y1);
-    if (full_redraw_) {
-      SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0, 0, 0));
-      x0 = 0, y0 = 0, x1 = kWidth - 1, y1 = kHeight - 1;
-    } else if (!changed) {
-      return;
-    }
-    if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
-    const std::uint8_t* fb = framebuffer();
-    if (surf->format->BytesPerPixel == 4) {
-      for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* src = fb + static_cast<std::size_t>(y) * kWidth;
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surf->pixels) +
-                                                     static_cast<std::size_t>(oy + y * scale) *
-                                                         surf->pitch) +
-                    ox;
-        for (int x = x0; x <= x1; ++x) {
-          const std::uint32_t c = colours_[src[x] & 15];
-          for (int k = 0; k < scale; ++k) row[x * scale + k] = c;
-        }
-        for (int k = 1; k < scale; ++k)
-          std::memcpy(reinterpret_cast<std::uint8_t*>(row) + k * surf->pitch, row + x0 * scale,
-                      static_cast<std::size_t>(x1 - x0 + 1) * scale * 4);
+      std::uint64_t n = std::min<std::uint64_t>(target - mixer::samples(), 4096);
+      if (audio_ok_) {
+        if (!mixer::idle()) return;
+        n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(mixer::frames_to_tick()));
       }
-      if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-    } else {
-      if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-          SDL_Rect r{ox + x * scale, oy + y * scale, scale, scale};
-          SDL_FillRect(surf, &r, colours_[fb[y * kWidth + x] & 15]);
-        }
+      mixer::render(nullptr, static_cast<int>(n));
     }
-    if (full_redraw_) {
-      SDL_UpdateWindowSurface(window_);
-    } else {
-      SDL_Rect r{ox + x0 * scale, oy + y0 * scale, (x1 - x0 + 1) * scale, (y1 - y0 + 1) * scale};
-      SDL_UpdateWindowSurfaceRects(window_, &r, 1);
-    }
-    full_redraw_ = false;
   }
 
   void toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    full_redraw_ = true;
+    presenter_->redraw_all();
     trace("host fullscreen %s", full ? "off" : "on");
   }
 
   void handle(const SDL_Event& ev) {
+    if (ev.type == wake_event_) return;
     switch (ev.type) {
       case SDL_QUIT:
         throw Quit{0};
@@ -323,7 +618,7 @@ class SdlHost final : public Host {
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) throw Quit{0};
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
             ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          full_redraw_ = true;
+          presenter_->redraw_all();
         break;
       case SDL_TEXTINPUT:
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
@@ -338,6 +633,8 @@ class SdlHost final : public Host {
         if (!ev.adevice.iscapture && audio_ && ev.adevice.which == audio_) {
           SDL_CloseAudioDevice(audio_);
           audio_ = 0;
+          audio_ok_ = false;
+          mixer_anchor(now_us());
           trace("host audio lost");
         }
         break;
@@ -412,7 +709,7 @@ class SdlHost final : public Host {
     paused_ = true;
     trace("host pause on");
     update_title();
-    present_now();
+    presenter_->hand_over();
     SDL_Event ev;
     while (paused_) {
       if (!SDL_WaitEventTimeout(&ev, 100)) continue;
@@ -426,8 +723,7 @@ class SdlHost final : public Host {
         paused_ = false;
         throw Quit{0};
       } else if (ev.type == SDL_WINDOWEVENT) {
-        full_redraw_ = true;
-        present_now();
+        presenter_->redraw_all();
       }
     }
     paused_total_ = paused_total_.load() + (Clock::now() - began);
@@ -473,18 +769,25 @@ class SdlHost final : public Host {
 
   const Options& opt_;
   SDL_Window* window_ = nullptr;
-  std::uint32_t surface_format_ = 0;
-  std::uint32_t colours_[16] = {};
-  bool full_redraw_ = true;
-  std::uint64_t present_cost_us_ = 2000;
+  Uint32 wake_event_ = SDL_USEREVENT;
+  std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
-  SDL_AudioDeviceID audio_ = 0;
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
   bool paused_ = false;
-  std::uint64_t paused_at_us_ = 0;
-  std::uint64_t shown_version_ = 0;
-  std::uint64_t last_present_ = 0;
+  // The sound: the device while it is open; whether there is one to open at all (false
+  // without an audio output, or once it was lost); how deep the program holds the lock.
+  SDL_AudioDeviceID audio_ = 0;
+  bool audio_ok_ = false;
+  int lock_depth_ = 0;
+  // Since when nothing has sounded (while quiet_), and when that was last looked at.
+  bool quiet_ = false;
+  std::uint64_t quiet_since_ = 0;
+  std::uint64_t last_quiet_check_ = 0;
+  // Where the mixer stood, and when, as the device closed (or was lost).
+  std::uint64_t anchor_samples_ = 0;
+  std::uint64_t anchor_us_ = 0;
+  std::uint64_t paused_at_us_ = 0;  // the program's clock while paused
 };
 
 }  // namespace

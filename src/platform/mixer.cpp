@@ -136,12 +136,7 @@ void remove_source(AudioSource* s) {
 void render(std::int16_t* out, int frames) {
   int done = 0;
   while (done < frames) {
-    const std::uint64_t period = tick_period();
-    const std::uint64_t left = period > m.tick_acc ? period - m.tick_acc : 0;
-    const std::uint64_t until_tick = (left + kPitHz - 1) / kPitHz;
-    const int chunk = static_cast<int>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::min(frames - done, kChunk)),
-                                std::max<std::uint64_t>(until_tick, 1)));
+    const int chunk = std::min({frames - done, kChunk, mixer::frames_to_tick()});
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
     m.samples += static_cast<std::uint64_t>(chunk);
@@ -159,6 +154,14 @@ void render(std::int16_t* out, int frames) {
 
 std::uint64_t samples() {
   return m.samples;
+}
+bool idle() {
+  return !anything_sounds();
+}
+int frames_to_tick() {
+  const std::uint64_t period = tick_period();
+  const std::uint64_t left = period > m.tick_acc ? period - m.tick_acc : 0;
+  return static_cast<int>(std::clamp<std::uint64_t>((left + kPitHz - 1) / kPitHz, 1, 1u << 30));
 }
 bool in_tick() {
   return tick_running;

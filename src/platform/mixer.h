@@ -34,6 +34,12 @@ void remove_source(AudioSource* s);
 void render(std::int16_t* out, int frames);
 // Samples rendered since start.
 std::uint64_t samples();
+// True while nothing sounds: the speaker is off and every source is silent. Rendering then
+// only moves the clock and fires the timer ticks, so the real host may stop its audio
+// device and pass the time with render(nullptr, ...) until something sounds again.
+bool idle();
+// The frames until the next timer tick fires (at least 1).
+int frames_to_tick();
 // True while render() runs a timer tick (the tick's handler is "in interrupt context").
 bool in_tick();
 // The moment of the sample being rendered, in microseconds since start.

@@ -52,6 +52,8 @@ const char* kUsage =
     "  --seed N              seed the random generator with N\n"
     "  --data DIR            the folder of the picture and voice files\n"
     "  --fullscreen, --window, --scale N, --mute   window and sound settings\n"
+    "  --scale-mode sharp|int  fill the window at 4:3 with crisp pixels (sharp, the default)\n"
+    "                        or show the frame at the largest whole scale that fits (int)\n"
     "  --captures DIR        where Ctrl+F5 screenshots and Ctrl+F6 recordings go\n"
     "  --help, --version     print and exit\n";
 
@@ -208,6 +210,10 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       if (!take() || !parse_number(value, 1, 8, n))
         return bad("--scale needs a whole number from 1 to 8, got '" + value + "'");
       o.scale = static_cast<int>(n);
+    } else if (a == "--scale-mode") {
+      if (!take() || (value != "sharp" && value != "int"))
+        return bad("--scale-mode needs sharp or int, got '" + value + "'");
+      o.whole_scaling = value == "int";
     } else {
       return bad("unknown option '" + args[i] + "' (see --help)");
     }
@@ -243,7 +249,12 @@ int run(int argc, char** argv, int (*entry)()) {
     return 1;
   }
   if (!o.trace_file.empty()) trace_open(o.trace_file);
-  if (!o.wav_file.empty() && !mixer::wav_open(o.wav_file)) {
+  bool wav_ok = true;
+  if (!o.wav_file.empty()) {
+    AudioLock lock(*h);  // the audio callback runs already and writes into the file
+    wav_ok = mixer::wav_open(o.wav_file);
+  }
+  if (!wav_ok) {
     std::cerr << "tutor: cannot write the WAV file '" << o.wav_file << "'\n";
     h->shutdown();
     set_host(nullptr);

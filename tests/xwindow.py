@@ -1,0 +1,278 @@
+"""The real window under Xvfb, for the tests and the benchmarks: a private X server (with a
+window manager when asked), the tutor in it with its trace on standard error, real X key
+events from xdotool, the program's own frame (Ctrl+F5) and the X window itself (xwd).
+Only the standard library: pictures are read and written here."""
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+W, H = 640, 480
+
+
+def read_png(path):
+    """A palette PNG as (width, height, palette-index rows, palette)."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, pal = 8, b"", []
+    width = height = 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and ctype == 3, "an 8-bit palette PNG is expected"
+        elif kind == b"PLTE":
+            pal = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(width)
+    for y in range(height):
+        f = raw[y * (width + 1)]
+        line = bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b = prev[x]
+            c = prev[x - 1] if x else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows, pal
+
+
+def write_png(path, width, height, rgb):
+    """Writes RGB bytes as a PNG (for looking at the grabs)."""
+    raw = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+def read_xwd(data):
+    """An xwd dump of a TrueColor window as (width, height, RGB bytes)."""
+    hdr = struct.unpack(">25I", data[:100])
+    header_size, _, _, depth, width, height = hdr[:6]
+    byte_order, bpp, bpl = hdr[7], hdr[11], hdr[12]
+    masks, ncolors = hdr[14:17], hdr[19]
+    if bpp != 32 or depth not in (24, 32):
+        raise ValueError(f"xwd: {bpp} bits per pixel, depth {depth}")
+    img = data[header_size + 12 * ncolors:]
+    rgb = bytearray(width * height * 3)
+    shift = {0xFF0000: 2, 0xFF00: 1, 0xFF: 0} if byte_order == 0 else {0xFF0000: 1, 0xFF00: 2, 0xFF: 3}
+    for y in range(height):
+        row = img[y * bpl:y * bpl + width * 4]
+        out = slice(y * width * 3, (y + 1) * width * 3)
+        line = bytearray(width * 3)
+        for ch, mask in enumerate(masks):
+            line[ch::3] = row[shift[mask]::4]
+        rgb[out] = line
+    return width, height, bytes(rgb)
+
+
+class Window:
+    """The tutor in a window of its own X server. Use as a context manager."""
+
+    def __init__(self, tutor, assets, workdir, args=(), screen=(1024, 768), env=None,
+                 wm=False):
+        self.tutor, self.assets, self.dir = tutor, assets, workdir
+        self.args, self.screen, self.extra_env, self.want_wm = list(args), screen, env or {}, wm
+        os.makedirs(workdir, exist_ok=True)
+        self.trace = os.path.join(workdir, "trace")
+        self.captures = os.path.join(workdir, "captures")
+        self.shots = 0
+        self.tokens = []  # the keys typed so far, as a key script with their waits
+        self.last_key_ms = 0
+        self.procs = []
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _start(self):
+        r, w = os.pipe()
+        sw, sh = self.screen
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{sw}x{sh}x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(xvfb)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            c = os.read(r, 1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            number += c
+        os.close(r)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(),
+                        SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(self.extra_env)
+        if self.want_wm:
+            # Full screen is the window manager's business: a desktop's, here openbox.
+            self.procs.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            time.sleep(0.5)
+        # The trace goes to standard error, which is not buffered: each event can be read
+        # as soon as it happens.
+        self.out = open(os.path.join(self.dir, "out"), "w")
+        self.err = open(self.trace, "w")
+        self.proc = subprocess.Popen(
+            [self.tutor, "--seed", "1", "--data", self.assets, "--trace", "-",
+             "--captures", self.captures] + self.args,
+            cwd=self.dir, env=self.env, stdout=self.out, stderr=self.err)
+        self.procs.insert(0, self.proc)
+        end = time.monotonic() + 20
+        while True:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"the program ended ({self.proc.returncode}) before its "
+                                   f"window appeared: {self.output()[-300:]}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Arithmetic"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                self.wid = found[0]
+                break
+            if time.monotonic() > end:
+                raise RuntimeError("no window appeared")
+            time.sleep(0.1)
+
+    def close(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.procs = []
+
+    def sanitizer_reports(self):
+        """Lines of AddressSanitizer or UndefinedBehaviorSanitizer reports on standard error."""
+        return [l for l in self.lines()
+                if "Sanitizer" in l or ": runtime error:" in l]
+
+    def output(self):
+        with open(os.path.join(self.dir, "out"), errors="replace") as f:
+            return f.read()
+
+    def xdo(self, *args, timeout=10):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                              timeout=timeout, check=True).stdout
+
+    def lines(self):
+        try:
+            with open(self.trace, errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_for(self, pred, what, start=0, timeout=20):
+        """Waits until a trace line from line start on satisfies pred."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"the program ended ({self.proc.returncode}) waiting for {what}")
+            if any(pred(l) for l in self.lines()[start:]):
+                return
+            time.sleep(0.02)
+        raise RuntimeError(f"timed out waiting for {what}")
+
+    def key(self, sym, token, codes, settle=0.0, quiet=True):
+        """Types one key (an xdotool key name), waits until the program has read its codes
+        and then until it has drawn what follows (the trace quiet for a while); token is
+        the same key in a key script. quiet=False: no waiting for the trace to be quiet
+        (for screens that draw all the time)."""
+        start = len(self.lines())
+        self.xdo("key", "--window", self.wid, sym)
+        end = time.monotonic() + 20
+        while True:
+            if time.monotonic() > end or self.proc.poll() is not None:
+                raise RuntimeError(f"the program did not read {sym}")
+            read = [l.split() for l in self.lines()[start:] if l.split()[1:2] == ["key"]]
+            if len(read) >= len(codes):
+                if [k[2] for k in read[:len(codes)]] != [str(c) for c in codes]:
+                    raise RuntimeError(f"{sym} gave the codes {read}, not {codes}")
+                break
+            time.sleep(0.01)
+        # The script gives the key as long after the one before as the window read it.
+        at = int(read[0][0])
+        if self.tokens:
+            self.tokens.append(f"wait:{at - self.last_key_ms}")
+        self.tokens.append(token)
+        self.last_key_ms = int(read[-1][0])
+        time.sleep(settle)
+        if quiet:
+            self.quiet()
+
+    def quiet(self, gap=0.6, timeout=10):
+        """Waits until no trace line has come for gap seconds."""
+        end = time.monotonic() + timeout
+        n = len(self.lines())
+        since = time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            m = len(self.lines())
+            if m != n:
+                n, since = m, time.monotonic()
+            elif time.monotonic() - since >= gap:
+                return
+
+    def keys(self, *steps, settle=0.0):
+        """key() for each (sym, token, code) in turn."""
+        for sym, token, code in steps:
+            self.key(sym, token, code if isinstance(code, list) else [code], settle)
+
+    def capture(self):
+        """The program's own frame now (Ctrl+F5), as the PNG file's bytes and its path."""
+        self.shots += 1
+        path = os.path.join(self.captures, f"tutor-{self.shots:04d}.png")
+        start = len(self.lines())
+        self.xdo("key", "--window", self.wid, "ctrl+F5")
+        self.wait_for(lambda l: l.endswith(f'shot "{path}"'), "the Ctrl+F5 screenshot", start)
+        with open(path, "rb") as f:
+            return f.read(), path
+
+    def grab(self):
+        """The X window as it is on the screen: (width, height, RGB bytes)."""
+        data = subprocess.run(["xwd", "-silent", "-id", self.wid], env=self.env,
+                              capture_output=True, timeout=20, check=True).stdout
+        return read_xwd(data)
+
+    def menu(self, start=0):
+        """Waits until the main menu is drawn (after trace line start)."""
+        self.wait_for(lambda l: ' text 10 459 14 8x8 2 "<esc>' in l, "the main menu", start)
+        time.sleep(0.3)
+
+    def past_title(self):
+        """Answers the title prompt (Enter) and the spoken-feedback question (2: no)."""
+        self.wait_for(lambda l: ' text 10 471 1 8x8 1 "' in l, "the title prompt")
+        time.sleep(0.3)
+        self.keys(("Return", "Enter", 13), ("2", "2", 50))
+        self.menu()
