@@ -3,9 +3,9 @@
 //
 // The window: the picture is drawn into the window's own surface (on X11 the shared-memory
 // image, not a texture of a GL renderer: the GL stack would cost a hundred megabytes and a
-// thread per core for a 16-colour picture). A thread of its own draws it there, so that the
-// program never waits for the display server: at each of the program's waits the frame's
-// changes are handed over, and the thread shows them at the next display refresh.
+// thread per core for a 16-colour picture). Every wait of the program (a pause, a key test,
+// a wait for a key) draws what changed there, at most once a display refresh, so that the
+// window shows the frame as drawn within one refresh.
 //
 // The sound: the audio device runs while something sounds. When nothing has sounded for a
 // while it is closed (a device that plays silence still costs its thread and the sound
@@ -13,21 +13,13 @@
 // program's waits; the device opens again as soon as anything sounds, and renders from the
 // moment where the mixer stands, so that the start of that sound is not lost.
 #include <SDL.h>
-#ifdef __linux__
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
 constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
+constexpr auto kNoEnd = std::chrono::microseconds::max();  // the room of a wait for a key
 // The audio device is closed after this long without any sound...
 constexpr std::uint64_t kQuietCloseUs = 3'000'000;
 // ...in a wait with at least this long left: closing takes two or three of its buffers.
@@ -163,117 +156,83 @@ struct Rect {
   }
 };
 
-// Shows the frame in the window from its own thread. The program's thread hands over what
-// changed (hand_over); the presenter draws it, scaled, into the window surface and shows
-// that part, at most once a display refresh, and timed so that a change is on the screen
-// within one refresh of being handed over.
+// Shows the frame in the window, on the program's thread, at its waits. Only what really
+// changed is drawn again (a loop that draws the same marker over and over changes nothing
+// on the screen), scaled into the window surface, and shown at most once a display refresh.
+// A change is shown in a wait that has room for it, so that presenting does not make the
+// program's pauses longer, but it never waits for one longer than a refresh.
 class Presenter {
  public:
-  Presenter(SDL_Window* window, ScaleMode mode, Uint32 wake_event)
-      : window_(window), mode_(mode), wake_event_(wake_event) {}
+  Presenter(SDL_Window* window, ScaleMode mode) : window_(window), mode_(mode) {}
   ~Presenter() {
-    stop();
     if (shadow_) SDL_FreeSurface(shadow_);
   }
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  void start() {
-    thread_ = std::thread([this] { run(); });
-  }
-
-  void stop() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mu_);
-      quit_ = true;
+  // Takes what the program drew since the last call; true when something is still to be
+  // shown.
+  bool collect() {
+    if (frame_version() != version_) {
+      version_ = frame_version();
+      int x0, y0, x1, y1;
+      if (take_dirty(x0, y0, x1, y1)) {
+        const std::uint8_t* fb = framebuffer();
+        const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
+        for (int y = y0; y <= y1; ++y) {
+          const std::uint8_t* now = fb + static_cast<std::size_t>(y) * kWidth + x0;
+          const std::uint8_t* was = &shown_[y][x0];
+          if (std::memcmp(now, was, n) == 0) continue;
+          std::size_t l = 0, r = n - 1;
+          while (now[l] == was[l]) ++l;
+          while (now[r] == was[r]) --r;
+          if (!waiting()) since_ = Clock::now();
+          pending_.add(x0 + static_cast<int>(l), y, x0 + static_cast<int>(r), y);
+        }
+      }
     }
-    cv_.notify_one();
-    thread_.join();
+    return waiting();
   }
 
-  // The program's thread: takes what the program drew since the last call. Only pixels
-  // that really changed are passed on (a loop that draws the same marker over and over
-  // changes nothing on the screen).
-  void hand_over() {
-    if (frame_version() == version_) return;
-    version_ = frame_version();
-    int x0, y0, x1, y1;
-    if (!take_dirty(x0, y0, x1, y1)) return;
+  // When show_if_due will show what is still to be shown, for a wait with room left from now.
+  Clock::time_point next_show(std::chrono::microseconds room) {
+    if (!collect()) return Clock::time_point::max();
+    if (room >= cost()) return next_;
+    return std::max(next_, since_ + kRefresh);
+  }
+
+  // Shows what is still to be shown if the refresh allows it now and the wait that asks has
+  // room for it (room: how long the wait has left), or once it has waited a refresh; true
+  // when it did.
+  bool show_if_due(std::chrono::microseconds room) {
+    if (!collect()) return false;
+    const auto began = Clock::now();
+    if (began < next_) return false;
+    if (room < cost() && began - since_ < kRefresh) return false;
+    const bool whole = whole_;
+    const Rect r = whole ? Rect{0, 0, kWidth - 1, kHeight - 1} : pending_;
     const std::uint8_t* fb = framebuffer();
-    Rect changed;
-    const std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
-    for (int y = y0; y <= y1; ++y) {
-      const std::uint8_t* now = fb + static_cast<std::size_t>(y) * kWidth + x0;
-      const std::uint8_t* was = &handed_[y][x0];
-      if (std::memcmp(now, was, n) == 0) continue;
-      std::size_t l = 0, r = n - 1;
-      while (now[l] == was[l]) ++l;
-      while (now[r] == was[r]) --r;
-      changed.add(x0 + static_cast<int>(l), y, x0 + static_cast<int>(r), y);
-    }
-    if (changed.empty()) return;
-    bool notify;
-    {
-      std::lock_guard lock(mu_);
-      for (int y = changed.y0; y <= changed.y1; ++y)
-        std::memcpy(&handed_[y][changed.x0], fb + static_cast<std::size_t>(y) * kWidth + changed.x0,
-                    static_cast<std::size_t>(changed.x1 - changed.x0 + 1));
-      pending_.add(changed.x0, changed.y0, changed.x1, changed.y1);
-      notify = !has_work_;
-      has_work_ = true;
-    }
-    if (notify) cv_.notify_one();
+    for (int y = r.y0; y <= r.y1; ++y)
+      std::memcpy(&shown_[y][r.x0], fb + static_cast<std::size_t>(y) * kWidth + r.x0,
+                  static_cast<std::size_t>(r.x1 - r.x0 + 1));
+    pending_ = Rect{};
+    whole_ = false;
+    show(r, whole);
+    const auto ended = Clock::now();
+    next_ = began + kRefresh;
+    // What a frame pixel costs here, the most of the recent presents, slowly forgotten.
+    const double took = std::chrono::duration<double, std::micro>(ended - began).count();
+    us_per_pixel_ = std::max(took / area(r), us_per_pixel_ * 0.9);
+    return true;
   }
 
   // The window needs the whole picture again (shown, resized, fullscreen switched).
   void redraw_all() {
-    {
-      std::lock_guard lock(mu_);
-      whole_ = true;
-      has_work_ = true;
-    }
-    cv_.notify_one();
+    if (!waiting()) since_ = Clock::now();
+    whole_ = true;
   }
 
  private:
-  void run() {
-#ifdef __linux__
-    pthread_setname_np(pthread_self(), "tutor-present");
-    // Below the program's thread: when both want a core, the program's timing comes first.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
-#endif
-    std::unique_lock lock(mu_);
-    while (!quit_) {
-      cv_.wait(lock, [this] { return quit_ || has_work_; });
-      if (quit_) break;
-      // Not sooner than the refresh allows; what comes meanwhile joins this present.
-      cv_.wait_until(lock, next_, [this] { return quit_; });
-      if (quit_) break;
-      const bool whole = whole_;
-      const Rect r = whole ? Rect{0, 0, kWidth - 1, kHeight - 1} : pending_;
-      for (int y = r.y0; y <= r.y1; ++y)
-        std::memcpy(&frame_[y][r.x0], &handed_[y][r.x0], static_cast<std::size_t>(r.x1 - r.x0 + 1));
-      pending_ = Rect{};
-      whole_ = has_work_ = false;
-      lock.unlock();
-      const auto began = Clock::now();
-      show(r, whole);
-      // The next present may start early by what this one took, so that a change handed
-      // over just after this one began is on the screen one refresh later.
-      const auto took = std::min<Clock::duration>(Clock::now() - began, kRefresh);
-      next_ = began + kRefresh - took;
-      // The program's thread may be asleep on the display connection whose input this
-      // thread has just read: wake it, so that a key that came meanwhile is not held up.
-      SDL_Event ev{};
-      ev.type = wake_event_;
-      SDL_PushEvent(&ev);
-      lock.lock();
-    }
-    // A renderer's GL context (see SdlHost::start) goes back for the window's end.
-    if (SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(window_, nullptr);
-  }
-
   // The window surface changed (first use, new size or format): lay the picture out anew.
   void prepare(SDL_Surface* surf) {
     surf_ = surf, surf_w_ = surf->w, surf_h_ = surf->h, surf_format_ = surf->format->format;
@@ -303,7 +262,7 @@ class Presenter {
                : rows_[0].src < rows_[1].src ? rows_[0]
                                              : rows_[1];  // the one further up
     row.src = src;
-    const std::uint8_t* line = frame_[src];
+    const std::uint8_t* line = shown_[src];
     const ScaleAxis& ax = layout_.cols;
     for (int c = c0; c <= c1; ++c) {
       const ScaleTap& t = ax.taps[static_cast<std::size_t>(c - ax.begin)];
@@ -366,23 +325,26 @@ class Presenter {
 
   SDL_Window* window_;
   const ScaleMode mode_;
-  const Uint32 wake_event_;
-  std::thread thread_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  // Shared, under mu_: the frame as handed over (written by the program's thread only), the
-  // part of it not shown yet, and whether the whole window is to be drawn.
-  std::uint8_t handed_[kHeight][kWidth] = {};
+  // The frame as it is on the screen, the part of it that differs and is still to be shown,
+  // whether the whole window is to be drawn, and when the next present may come.
+  std::uint8_t shown_[kHeight][kWidth] = {};
   Rect pending_;
   bool whole_ = true;
-  bool has_work_ = true;
-  bool quit_ = false;
-  // The program's thread's own.
   std::uint64_t version_ = ~std::uint64_t{0};
-  // The presenter's own: the frame being shown, the layout for the surface, the colours in
-  // its format, a 32-bit copy when the surface's own format is another, two scaled rows.
-  std::uint8_t frame_[kHeight][kWidth] = {};
   Clock::time_point next_{};
+  Clock::time_point since_{};   // since when something waits to be shown
+  double us_per_pixel_ = 0.01;  // what showing a frame pixel costs
+  bool waiting() const { return whole_ || !pending_.empty(); }
+  static double area(const Rect& r) {
+    return static_cast<double>(r.x1 - r.x0 + 1) * static_cast<double>(r.y1 - r.y0 + 1);
+  }
+  // What showing what waits will take, by the cost of the recent presents.
+  std::chrono::microseconds cost() const {
+    const double a = whole_ ? static_cast<double>(kWidth) * kHeight : area(pending_);
+    return std::chrono::microseconds(200 + static_cast<long long>(us_per_pixel_ * a));
+  }
+  // The layout for the surface, the colours in its format, a 32-bit copy when the surface's
+  // own format is another, two scaled rows.
   SDL_Surface* surf_ = nullptr;
   int surf_w_ = 0, surf_h_ = 0;
   Uint32 surf_format_ = 0;
@@ -418,16 +380,9 @@ class SdlHost final : public Host {
                                kHeight * s, flags);
     if (!window_) fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
-    // The window surface is made here, on this thread: behind a renderer (another video
-    // driver, or SDL_FRAMEBUFFER_ACCELERATION=1) SDL may make the window anew for it. Its
-    // GL context, if any, is let go so that the presenting thread can take it.
     if (!SDL_GetWindowSurface(window_)) fail("cannot draw into the window");
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) SDL_GL_MakeCurrent(window_, nullptr);
-    wake_event_ = SDL_RegisterEvents(1);
-    if (wake_event_ == static_cast<Uint32>(-1)) wake_event_ = SDL_USEREVENT;
     presenter_ = std::make_unique<Presenter>(
-        window_, opt_.whole_scaling ? ScaleMode::kWhole : ScaleMode::kSharp, wake_event_);
-    presenter_->start();
+        window_, opt_.whole_scaling ? ScaleMode::kWhole : ScaleMode::kSharp);
     SDL_StartTextInput();
     update_title();
     start_ = Clock::now();
@@ -450,19 +405,26 @@ class SdlHost final : public Host {
     return since_start(Clock::now());
   }
 
+  // Every wait shows what the program drew as soon as the refresh allows; a wait that ends
+  // before that leaves it to the next wait (the program always comes to one soon: a key
+  // test comes back every millisecond).
   void sleep_until(std::uint64_t t_us) override {
-    presenter_->hand_over();
     for (;;) {
       // Busy key-test loops come here every millisecond; the event queue is looked at
       // only every few of them.
       if (now_us() - last_pump_ >= 4000) pump();
-      const std::uint64_t now = now_us();
+      std::uint64_t now = now_us();
       if (now >= t_us) return;
-      const std::uint64_t left = t_us - now;
+      if (presenter_->show_if_due(std::chrono::microseconds(t_us - now))) {
+        now = now_us();
+        if (now >= t_us) return;
+      }
+      const std::uint64_t left =
+          std::min(t_us - now, until(presenter_->next_show(std::chrono::microseconds(t_us - now))));
       if (left > 3000) {
         // A long wait sleeps on the event queue: a key or the window wakes it at once. The
         // last stretch is slept exactly.
-        if (service_audio(left)) continue;  // the device was opened or closed: the clock moved
+        if (service_audio(t_us - now)) continue;  // the device opened or closed: time passed
         wait_event(static_cast<int>(std::min<std::uint64_t>(left - 2000, 100'000) / 1000));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
@@ -471,23 +433,25 @@ class SdlHost final : public Host {
   }
 
   void wait_input() override {
-    presenter_->hand_over();
+    presenter_->show_if_due(kNoEnd);
     // Only an event needs the program now (or, with the audio device closed, the timer's
-    // next ticks, which the next wake-up brings).
+    // next ticks, which the next wake-up brings), or a frame held back by the refresh.
     service_audio(~std::uint64_t{0});
-    wait_event(100);
+    wait_event(static_cast<int>(
+        std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
     pump();
   }
 
   void pump() override {
     last_pump_ = now_us();
-    presenter_->hand_over();  // also when keys typed ahead spare the program every wait
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    // Also when keys typed ahead spare the program every wait: then without room.
+    presenter_->show_if_due(std::chrono::microseconds(0));
   }
 
-  void present() override { presenter_->hand_over(); }
+  void present() override { presenter_->show_if_due(kNoEnd); }
 
   void lock_audio() override {
     if (mixer::in_tick()) return;  // the tick runs with the lock held already
@@ -513,6 +477,16 @@ class SdlHost final : public Host {
     const std::string msg = std::string(what) + ": " + SDL_GetError();
     shutdown();
     throw HostError{msg};
+  }
+
+  // Microseconds from now until t (0 when it has come).
+  static std::uint64_t until(Clock::time_point t) {
+    const auto now = Clock::now();
+    if (t <= now) return 0;
+    if (t == Clock::time_point::max()) return ~std::uint64_t{0};
+    return static_cast<std::uint64_t>(
+               std::chrono::duration_cast<std::chrono::microseconds>(t - now).count()) +
+           1;
   }
 
   void wait_event(int ms) {
@@ -610,7 +584,6 @@ class SdlHost final : public Host {
   }
 
   void handle(const SDL_Event& ev) {
-    if (ev.type == wake_event_) return;
     switch (ev.type) {
       case SDL_QUIT:
         throw Quit{0};
@@ -709,10 +682,10 @@ class SdlHost final : public Host {
     paused_ = true;
     trace("host pause on");
     update_title();
-    presenter_->hand_over();
     SDL_Event ev;
     while (paused_) {
-      if (!SDL_WaitEventTimeout(&ev, 100)) continue;
+      presenter_->show_if_due(kNoEnd);
+      if (!SDL_WaitEventTimeout(&ev, 20)) continue;
       if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
           ev.key.keysym.sym == SDLK_PAUSE) {
         paused_ = false;
@@ -769,12 +742,11 @@ class SdlHost final : public Host {
 
   const Options& opt_;
   SDL_Window* window_ = nullptr;
-  Uint32 wake_event_ = SDL_USEREVENT;
   std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
-  bool paused_ = false;
+  std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
   // The sound: the device while it is open; whether there is one to open at all (false
   // without an audio output, or once it was lost); how deep the program holds the lock.
   SDL_AudioDeviceID audio_ = 0;
@@ -787,7 +759,7 @@ class SdlHost final : public Host {
   // Where the mixer stood, and when, as the device closed (or was lost).
   std::uint64_t anchor_samples_ = 0;
   std::uint64_t anchor_us_ = 0;
-  std::uint64_t paused_at_us_ = 0;  // the program's clock while paused
+  std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 
 }  // namespace
