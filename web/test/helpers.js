@@ -137,11 +137,22 @@ function withShots(keys) {
     ? `${line}\nshot:s${++n}.png` : line).join('\n');
 }
 
+// A scratch folder for a native run's files, removed when the test process ends.
+const scratch = [];
+process.on('exit', () => {
+  for (const d of scratch) fs.rmSync(d, { recursive: true, force: true });
+});
+function scratchDir() {
+  const d = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
+  scratch.push(d);
+  return d;
+}
+
 // The native headless run of a key script (extra: more command-line words): its exit status,
 // its trace, what it sounded (as --wav writes it) and its screenshots (the end of the run and
 // every shot:NAME of the script, NAME then taken as a file in a scratch folder).
 function nativeRun(keys, extra = []) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-web-test-'));
+  const dir = scratchDir();
   const script = keys.replace(/shot:(\S+)/g, (_, n) => `shot:${path.join(dir, n)}`);
   const end = path.join(dir, 'end.png');
   let status = 0;
