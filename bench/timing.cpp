@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/run.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/run.h"
 
 namespace {
 

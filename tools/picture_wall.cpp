@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "data/globals.h"
+#include "hosts/run.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "platform/run.h"
 #include "shell/shell.h"
 
 namespace {

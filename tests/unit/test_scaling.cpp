@@ -3,8 +3,8 @@
 // pixel's centre its own colour and mixes only neighbours, and the picture's place.
 #include <gtest/gtest.h>
 
+#include "hosts/scaling.h"
 #include "platform/graph.h"
-#include "platform/scaling.h"
 
 using plat::ScaleAxis;
 using plat::ScaleMode;

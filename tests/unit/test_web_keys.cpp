@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "hosts/web_keys.h"
 #include "platform/crt.h"
-#include "platform/web_keys.h"
 
 using plat::ext_key;
 

@@ -1,4 +1,4 @@
-#include "platform/run.h"
+#include "hosts/run.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

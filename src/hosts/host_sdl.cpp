@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/scaling.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
-#include "platform/scaling.h"
 
 namespace plat {
 namespace {

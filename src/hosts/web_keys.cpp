@@ -1,4 +1,4 @@
-#include "platform/web_keys.h"
+#include "hosts/web_keys.h"
 
 #include "platform/crt.h"
 

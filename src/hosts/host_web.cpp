@@ -9,12 +9,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "hosts/web_keys.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
-#include "platform/web_keys.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.

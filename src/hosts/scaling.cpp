@@ -1,4 +1,4 @@
-#include "platform/scaling.h"
+#include "hosts/scaling.h"
 
 #include <algorithm>
 #include <cstdint>
