@@ -3,11 +3,14 @@
 // that timer ticks fire exactly as they would on the real host.
 #include <algorithm>
 
+#include "hosts/hosts.h"
 #include "platform/core.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 class HeadlessHost final : public Host {
@@ -49,4 +52,4 @@ std::unique_ptr<Host> make_headless_host(const Options&) {
   return std::make_unique<HeadlessHost>();
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/hosts.h"
 #include "hosts/scaling.h"
 #include "platform/core.h"
 #include "platform/crt.h"
@@ -30,7 +31,9 @@
 #include "platform/host.h"
 #include "platform/mixer.h"
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -768,4 +771,4 @@ std::unique_ptr<Host> make_sdl_host(const Options& o) {
   return std::make_unique<SdlHost>(o);
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "hosts/hosts.h"
 #include "hosts/web_keys.h"
 #include "platform/core.h"
 #include "platform/crt.h"
@@ -60,7 +61,9 @@ EM_JS(void, web_program_ended, (int code), {
 });
 // clang-format on
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 // Audio is rendered this far ahead of what is playing, and every wait ends before the
@@ -219,15 +222,20 @@ std::unique_ptr<Host> make_web_host(const Options&) {
   return h;
 }
 
-bool web_capture(const std::string& name) {
+}  // namespace hosts
+
+bool platform::web_capture(const std::string& name) {
+  using hosts::the_host;
   if (!the_host || !has_host() || &host() != the_host) return false;
   the_host->capture(name);
   return true;
 }
+
+namespace hosts {
 
 void web_finished(int code) {
   the_host = nullptr;
   web_program_ended(code);
 }
 
-}  // namespace plat
+}  // namespace hosts

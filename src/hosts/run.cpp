@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "hosts/hosts.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -27,7 +28,9 @@
 #define TUTOR_INSTALLED_ASSETS "/usr/local/share/tutor"
 #endif
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 
 namespace {
 
@@ -282,7 +285,7 @@ int run(int argc, char** argv, int (*entry)()) {
     AudioLock lock(*h);
     mixer::wav_close();
   }
-  dos::close_all();
+  platform::dos::close_all();
   h->shutdown();
   set_host(nullptr);
 #ifdef __EMSCRIPTEN__
@@ -291,4 +294,4 @@ int run(int argc, char** argv, int (*entry)()) {
   return code;
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -2,7 +2,9 @@
 
 #include "platform/crt.h"
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 
 namespace {
 
@@ -85,4 +87,4 @@ std::optional<std::uint16_t> web_key_code(std::string_view key) {
   return std::nullopt;
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -12,7 +12,7 @@
 
 #include "platform/graph.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -178,4 +178,4 @@ void halt(int code) {
   throw Quit{code};
 }
 
-}  // namespace plat
+}  // namespace platform

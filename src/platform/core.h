@@ -11,7 +11,7 @@
 #include "platform/host.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace platform {
 
 struct Options {
   bool headless = false;
@@ -69,4 +69,4 @@ bool write_screenshot(const std::string& file);
 // Ends the program with an exit code, as the run time's halt does.
 [[noreturn]] void halt(int code);
 
-}  // namespace plat
+}  // namespace platform

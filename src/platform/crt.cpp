@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/mixer.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -115,9 +115,9 @@ void speaker_set(std::uint16_t hz) {
   mixer::set_speaker(hz);
 }
 
-}  // namespace plat
+}  // namespace platform
 
-using namespace plat;
+using namespace platform;
 
 bool KEYPRESSED() {
   take_events();

@@ -18,7 +18,7 @@ void NOSOUND();
 // Waits ms milliseconds.
 void DELAY(std::uint16_t ms);
 
-namespace plat {
+namespace platform {
 
 // Key codes as the keyboard gives them: the character in the low byte, the scan code of
 // an extended key in the high byte with a zero character.
@@ -37,4 +37,4 @@ void kbd_discard();
 
 std::uint16_t speaker_hz();  // 0 when silent
 
-}  // namespace plat
+}  // namespace platform

@@ -20,7 +20,7 @@ void RANDOMIZE();
 std::uint16_t RANDOM(std::uint16_t n);
 extern std::int32_t RANDSEED;
 
-namespace dos {
+namespace platform::dos {
 
 // File handles over the data folder. open() traces every attempt and returns 0 on failure.
 std::uint16_t open(const Str& name);
@@ -35,4 +35,4 @@ std::string name(std::uint16_t handle);
 // Closes every open handle (at the end of the run).
 void close_all();
 
-}  // namespace dos
+}  // namespace platform::dos

@@ -104,7 +104,7 @@ void PUTIMAGE(int x, int y, const std::uint8_t (&buffer)[N], int mode) {
   PUTIMAGE(x, y, static_cast<const void*>(buffer), mode, N);
 }
 
-namespace plat {
+namespace platform {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -128,4 +128,4 @@ const StrokedFont* stroked_font();
 // Resets the drawing state to the kernel's defaults (what opening the display does).
 void graph_reset();
 
-}  // namespace plat
+}  // namespace platform

@@ -1,13 +1,14 @@
 // The one interface between the program's platform services and the machine they run on.
-// Three hosts implement it: a real window with sound (SDL), a headless one with a virtual
-// clock, and a web page (the WebAssembly build). Nothing outside src/platform sees them.
+// Three hosts implement it (src/hosts): a real window with sound (SDL), a headless one with
+// a virtual clock, and a web page (the WebAssembly build). The services call them only
+// through this interface; the program above the services never names it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace platform {
 
 struct Options;
 
@@ -45,15 +46,10 @@ struct HostError {
   std::string what;
 };
 
-std::unique_ptr<Host> make_headless_host(const Options& opt);
-std::unique_ptr<Host> make_sdl_host(const Options& opt);
 #ifdef __EMSCRIPTEN__
-std::unique_ptr<Host> make_web_host(const Options& opt);
 // The page keeps a copy of the canvas under that name (the web build's screenshots).
 // False when the web host is not running.
 bool web_capture(const std::string& name);
-// Tells the page that the run has ended with that exit status.
-void web_finished(int code);
 #endif
 
 // Holds the audio lock for a scope.
@@ -68,4 +64,4 @@ class AudioLock {
   Host& h_;
 };
 
-}  // namespace plat
+}  // namespace platform

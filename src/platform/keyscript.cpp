@@ -5,7 +5,7 @@
 
 #include "platform/crt.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
   return steps;
 }
 
-}  // namespace plat
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -235,4 +235,4 @@ void set_tick_handler(TickHandler h) {
 
 }  // namespace timer
 
-}  // namespace plat
+}  // namespace platform

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 
 constexpr int kMixRate = 44100;
 constexpr std::uint32_t kPitHz = 1193180;
@@ -68,4 +68,4 @@ void set_tick_handler(TickHandler h);
 
 }  // namespace timer
 
-}  // namespace plat
+}  // namespace platform

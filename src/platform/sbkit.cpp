@@ -19,7 +19,7 @@ std::uint16_t _CT_IO_ADDX = 0x220;
 std::uint16_t _CT_INT_NUM = 7;
 std::atomic<std::uint16_t> _CT_VOICE_STATUS{0};
 
-namespace plat::sbkit {
+namespace platform::sbkit {
 namespace {
 
 constexpr std::uint16_t kFmBit = 2, kVoiceBit = 4;
@@ -221,10 +221,10 @@ std::uint8_t fm_register(int reg) {
   return fm.regs[reg & 0xFF];
 }
 
-}  // namespace plat::sbkit
+}  // namespace platform::sbkit
 
-using namespace plat;
-using namespace plat::sbkit;
+using namespace platform;
+using namespace platform::sbkit;
 
 std::uint16_t SBC_CHECK_CARD() {
   return check();

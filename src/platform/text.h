@@ -108,7 +108,7 @@ class Str {
   std::array<Chr, kMax> b_{};
 };
 
-namespace text_detail {
+namespace platform::text_detail {
 
 template <std::size_t N>
 struct Utf8 {
@@ -213,12 +213,12 @@ consteval Str convert(const Utf8<N>& lit) {
   return out;
 }
 
-}  // namespace text_detail
+}  // namespace platform::text_detail
 
 // "..."_t: a text of the system, converted when the program is compiled.
-template <text_detail::Utf8 L>
+template <platform::text_detail::Utf8 L>
 consteval Str operator""_t() {
-  return text_detail::convert(L);
+  return platform::text_detail::convert(L);
 }
 
 // Bytes given directly (a single control or typed code), for tests and key handling.

@@ -21,11 +21,11 @@ constexpr double kSemitone = 1.0594630943596712;
 // The player's state is shared with the timer tick: the main program changes it only
 // under the audio lock, which stands in for disabling interrupts.
 struct Lock {
-  Lock() : on(plat::has_host()) {
-    if (on) plat::host().lock_audio();
+  Lock() : on(platform::has_host()) {
+    if (on) platform::host().lock_audio();
   }
   ~Lock() {
-    if (on) plat::host().unlock_audio();
+    if (on) platform::host().unlock_audio();
   }
   bool on;
 };
@@ -125,15 +125,15 @@ double POWER2(std::int8_t n) {
 void SET_TIMER0(double factor) {
   const std::uint16_t d = sound::timer0_divisor(factor);
   sound::Lock lock;
-  plat::timer::port_out(0x43, 0x36);
-  plat::timer::port_out(0x40, static_cast<std::uint8_t>(d & 0xFF));
-  plat::timer::port_out(0x40, static_cast<std::uint8_t>(d >> 8));
+  platform::timer::port_out(0x43, 0x36);
+  platform::timer::port_out(0x40, static_cast<std::uint8_t>(d & 0xFF));
+  platform::timer::port_out(0x40, static_cast<std::uint8_t>(d >> 8));
 }
 
 void SET_MY_TIMER() {
   sound::Lock lock;
-  own.OLD_1C = plat::timer::get_tick_handler();
-  plat::timer::set_tick_handler(MY_TIMER);
+  own.OLD_1C = platform::timer::get_tick_handler();
+  platform::timer::set_tick_handler(MY_TIMER);
   own.LOW_TIME = 0;
   own.MY_TIME = 0;
 }
@@ -315,7 +315,7 @@ void END_MANGINA() {
 void FINISH_MUSIC() {
   {
     sound::Lock lock;
-    plat::timer::set_tick_handler(own.OLD_1C);
+    platform::timer::set_tick_handler(own.OLD_1C);
   }
   DISABLE_MUSIC();
 }

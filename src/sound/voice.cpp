@@ -20,7 +20,7 @@ void write_line(const Str& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-  plat::trace("stdout %s", plat::quote(line).c_str());
+  platform::trace("stdout %s", platform::quote(line).c_str());
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ VoiceState& voice_state() {
 }
 
 void kit_init() {
-  plat::sbkit::reset();
+  platform::sbkit::reset();
   own.SW_VOC = false;
 }
 
@@ -66,13 +66,13 @@ std::uint16_t GETFILEHANDLE(const Str& name, bool& failed) {
     if (c == 0) break;
     z.push_back(c);
   }
-  const std::uint16_t h = dos::open(z);
+  const std::uint16_t h = platform::dos::open(z);
   failed = h == 0;
   return h;
 }
 
 void CLOSEFILEHANDLE(std::uint16_t handle) {
-  dos::close(handle);
+  platform::dos::close(handle);
 }
 
 void SHOW_ERROR() {

@@ -6,7 +6,7 @@
 #include "hosts/web_keys.h"
 #include "platform/crt.h"
 
-using plat::ext_key;
+using platform::ext_key;
 
 TEST(WebKeys, KeyTextsBecomeTheProgramsCodes) {
   struct Case {
@@ -53,5 +53,5 @@ TEST(WebKeys, KeyTextsBecomeTheProgramsCodes) {
       {"\xd7", std::nullopt},  // a broken UTF-8 sequence
   };
   for (const auto& c : cases)
-    EXPECT_EQ(plat::web_key_code(c.key), c.code) << "key '" << c.key << "'";
+    EXPECT_EQ(hosts::web_key_code(c.key), c.code) << "key '" << c.key << "'";
 }
