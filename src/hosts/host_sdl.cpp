@@ -662,7 +662,7 @@ class SdlHost final : public Host {
   }
 
   void toggle_recording() {
-    AudioLock lock(*this);
+    AudioLock lock;  // this host's own lock: the recording is written by the callback
     if (mixer::wav_recording()) {
       mixer::wav_close();
       trace("host record stop");

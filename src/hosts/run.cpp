@@ -254,7 +254,7 @@ int run(int argc, char** argv, int (*entry)()) {
   if (!o.trace_file.empty()) trace_open(o.trace_file);
   bool wav_ok = true;
   if (!o.wav_file.empty()) {
-    AudioLock lock(*h);  // the audio callback runs already and writes into the file
+    AudioLock lock;  // the audio callback runs already and writes into the file
     wav_ok = mixer::wav_open(o.wav_file);
   }
   if (!wav_ok) {
@@ -282,7 +282,7 @@ int run(int argc, char** argv, int (*entry)()) {
   trace("exit %d", code);
   trace_close();
   {
-    AudioLock lock(*h);
+    AudioLock lock;
     mixer::wav_close();
   }
   platform::dos::close_all();

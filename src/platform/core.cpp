@@ -49,6 +49,13 @@ bool has_host() {
   return st().host != nullptr;
 }
 
+AudioLock::AudioLock() : host_(st().host) {
+  if (host_) host_->lock_audio();
+}
+AudioLock::~AudioLock() {
+  if (host_) host_->unlock_audio();
+}
+
 std::uint64_t now_us() {
   return st().host ? st().host->now_us() : 0;
 }

@@ -49,6 +49,22 @@ bool has_host();
 std::uint64_t now_us();
 std::uint64_t now_ms();
 
+// Holds the audio lock for a scope: it stands in for disabling interrupts, so that the main
+// program changes what the audio callback reads (the timer tick's melody, the FM chip, the
+// voice player, the recording) only while that callback cannot run. Without a host (unit
+// tests of pure logic) there is nothing to lock; inside the timer tick the lock is held
+// already.
+class AudioLock {
+ public:
+  AudioLock();
+  ~AudioLock();
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  Host* host_;
+};
+
 // The trace: one event a line, "ms word fields". Nothing is written without --trace.
 bool tracing();
 bool tracing_draw();

@@ -52,16 +52,4 @@ struct HostError {
 bool web_capture(const std::string& name);
 #endif
 
-// Holds the audio lock for a scope.
-class AudioLock {
- public:
-  explicit AudioLock(Host& h) : h_(h) { h_.lock_audio(); }
-  ~AudioLock() { h_.unlock_audio(); }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-
- private:
-  Host& h_;
-};
-
 }  // namespace platform
