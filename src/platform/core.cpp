@@ -181,8 +181,4 @@ bool write_screenshot(const std::string& file) {
 }
 #endif
 
-void halt(int code) {
-  throw Quit{code};
-}
-
 }  // namespace platform

@@ -82,7 +82,4 @@ std::string data_path(const std::string& name);
 // Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
 bool write_screenshot(const std::string& file);
 
-// Ends the program with an exit code, as the run time's halt does.
-[[noreturn]] void halt(int code);
-
 }  // namespace platform

@@ -131,6 +131,10 @@ std::uint16_t RANDOM(std::uint16_t n) {
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(next) * n) >> 32);
 }
 
+void HALT(int code) {
+  throw Quit{code};
+}
+
 namespace platform::dos {
 
 std::uint16_t open(const Str& name) {

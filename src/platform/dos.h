@@ -1,5 +1,5 @@
 // DOS services: time of day, date, the command line, files in the data folder, and the
-// run time's random generator.
+// run time's random generator and halt.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ Str PARAMSTR(int i);  // 1-based; empty beyond the count
 void RANDOMIZE();
 std::uint16_t RANDOM(std::uint16_t n);
 extern std::int32_t RANDSEED;
+
+// Ends the program with that exit code, as the run time's halt does: the run unwinds to the
+// entry, which shuts the display and the sound down.
+[[noreturn]] void HALT(int code);
 
 namespace platform::dos {
 

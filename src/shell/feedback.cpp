@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "data/globals.h"
-#include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -55,6 +54,6 @@ void RDPIC() {
                  "tutor: the picture file %s holds %lld bytes, but %u are needed "
                  "(disk read error, exit code 100)\n",
                  own.FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
-    platform::halt(100);
+    HALT(100);
   }
 }
