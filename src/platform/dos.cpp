@@ -131,6 +131,13 @@ std::uint16_t RANDOM(std::uint16_t n) {
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(next) * n) >> 32);
 }
 
+void WRITELN(const Str& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  trace("stdout %s", quote(line).c_str());
+}
+
 void HALT(int code) {
   throw Quit{code};
 }

@@ -20,6 +20,10 @@ void RANDOMIZE();
 std::uint16_t RANDOM(std::uint16_t n);
 extern std::int32_t RANDSEED;
 
+// Writes a line of text on the standard output, as the run time's WRITELN does; the line
+// shows in the trace too (stdout).
+void WRITELN(const Str& line);
+
 // Ends the program with that exit code, as the run time's halt does: the run unwinds to the
 // entry, which shuts the display and the sound down.
 [[noreturn]] void HALT(int code);

@@ -37,6 +37,22 @@ class Str {
     return s;
   }
   static constexpr Str of(Chr c) { return fill(1, c); }
+  // The decimal text of v: a minus sign for a negative value, no leading zeros, no spaces
+  // (as the run time writes a number).
+  static constexpr Str number(std::int32_t v) {
+    // Built from the unsigned magnitude so that the most negative value has its text too.
+    std::uint32_t mag = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    Chr digits[10] = {};
+    int n = 0;
+    do {
+      digits[n++] = static_cast<Chr>('0' + mag % 10);
+      mag /= 10;
+    } while (mag);
+    Str s;
+    if (v < 0) s.push_back('-');
+    while (n) s.push_back(digits[--n]);
+    return s;
+  }
   // Plain ASCII from a run-time string (numbers, file names); bytes are taken as they are.
   static Str ascii(std::string_view v) {
     return Str(reinterpret_cast<const Chr*>(v.data()), v.size());
