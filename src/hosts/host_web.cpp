@@ -134,10 +134,11 @@ class WebHost final : public Host {
 
   // A screenshot is the frame as drawn, whatever the canvas shows yet, and no part of the
   // program's time: a key script's waits come out the same with and without its shots.
-  void capture(const std::string& name) {
+  bool take_screenshot(const std::string& name) override {
     const double began = emscripten_get_now();
     web_capture_frame(name.c_str());
     held_us_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000.0);
+    return true;
   }
 
  private:
@@ -212,29 +213,13 @@ class WebHost final : public Host {
   std::uint64_t clock_base_samples_ = 0;
 };
 
-WebHost* the_host = nullptr;
-
 }  // namespace
 
 std::unique_ptr<Host> make_web_host(const Options&) {
-  auto h = std::make_unique<WebHost>();
-  the_host = h.get();
-  return h;
+  return std::make_unique<WebHost>();
 }
-
-}  // namespace hosts
-
-bool platform::web_capture(const std::string& name) {
-  using hosts::the_host;
-  if (!the_host || !has_host() || &host() != the_host) return false;
-  the_host->capture(name);
-  return true;
-}
-
-namespace hosts {
 
 void web_finished(int code) {
-  the_host = nullptr;
   web_program_ended(code);
 }
 

@@ -37,6 +37,10 @@ class Host {
   virtual void lock_audio() = 0;
   virtual void unlock_audio() = 0;
 
+  // Takes a screenshot of the frame under that name itself (the page keeps a copy of its
+  // canvas); false leaves it to the services, which write the frame as a PNG file.
+  virtual bool take_screenshot(const std::string& /*name*/) { return false; }
+
   virtual bool headless() const = 0;
   // True when the host plays sound (or, headless, renders it): the sound card is there.
   virtual bool has_audio() const = 0;
@@ -45,11 +49,5 @@ class Host {
 struct HostError {
   std::string what;
 };
-
-#ifdef __EMSCRIPTEN__
-// The page keeps a copy of the canvas under that name (the web build's screenshots).
-// False when the web host is not running.
-bool web_capture(const std::string& name);
-#endif
 
 }  // namespace platform
