@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,27 +105,15 @@ int keypad_as_editing(SDL_Keycode k) {
   }
 }
 
-// Characters typed as text: ASCII as it is, Hebrew letters as code page 862.
-void push_text(const char* utf8) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t cp;
-    int extra;
-    if (*p < 0x80) {
-      cp = *p, extra = 0;
-    } else if ((*p & 0xE0) == 0xC0) {
-      cp = *p & 0x1F, extra = 1;
-    } else if ((*p & 0xF0) == 0xE0) {
-      cp = *p & 0x0F, extra = 2;
+// Characters typed as text, as the keyboard gives them (those it types no code for are
+// dropped; so is a byte that is not well-formed UTF-8).
+void push_text(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (const auto cp = utf8_next(utf8, i)) {
+      if (const auto key = typed_key(*cp)) kbd_push(*key);
     } else {
-      cp = *p & 0x07, extra = 3;
+      ++i;
     }
-    ++p;
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
-    if (cp >= 0x20 && cp <= 0x7E)
-      kbd_push(static_cast<std::uint16_t>(cp));
-    else if (cp >= 0x05D0 && cp <= 0x05EA)
-      kbd_push(static_cast<std::uint16_t>(0x80 + (cp - 0x05D0)));
   }
 }
 

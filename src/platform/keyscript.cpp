@@ -26,28 +26,6 @@ constexpr Named kNames[] = {
     {"F10", ext_key(68)},
 };
 
-// Decodes one UTF-8 character at s[i]; returns its code point and moves i past it.
-std::optional<char32_t> next_utf8(const std::string& s, std::size_t& i) {
-  const auto c0 = static_cast<unsigned char>(s[i]);
-  int extra = c0 < 0x80 ? 0 : (c0 & 0xE0) == 0xC0 ? 1 : (c0 & 0xF0) == 0xE0 ? 2 : -1;
-  if (extra < 0 || i + extra >= s.size() + (extra ? 0 : 1)) return std::nullopt;
-  char32_t cp = extra == 0 ? c0 : extra == 1 ? (c0 & 0x1F) : (c0 & 0x0F);
-  for (int k = 1; k <= extra; ++k) {
-    const auto ck = static_cast<unsigned char>(s[i + k]);
-    if ((ck & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (ck & 0x3F);
-  }
-  i += 1 + extra;
-  return cp;
-}
-
-// The code a typed character gives: ASCII as it is, Hebrew letters as code page 862.
-std::optional<std::uint16_t> key_of_code_point(char32_t cp) {
-  if (cp >= 0x20 && cp <= 0x7E) return static_cast<std::uint16_t>(cp);
-  if (cp >= 0x05D0 && cp <= 0x05EA) return static_cast<std::uint16_t>(0x80 + (cp - 0x05D0));
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::uint16_t> key_from_token(const std::string& token) {
@@ -55,9 +33,9 @@ std::optional<std::uint16_t> key_from_token(const std::string& token) {
     if (token == n.name) return n.key;
   if (token.empty()) return std::nullopt;
   std::size_t i = 0;
-  auto cp = next_utf8(token, i);
+  auto cp = utf8_next(token, i);
   if (!cp || i != token.size()) return std::nullopt;
-  return key_of_code_point(*cp);
+  return typed_key(*cp);
 }
 
 std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
@@ -122,8 +100,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
       std::vector<std::uint16_t> keys;
       std::size_t j = 0;
       while (j < t.s.size()) {
-        auto cp = next_utf8(t.s, j);
-        auto k = cp ? key_of_code_point(*cp) : std::nullopt;
+        auto cp = utf8_next(t.s, j);
+        auto k = cp ? typed_key(*cp) : std::nullopt;
         if (!k) return fail(t);
         keys.push_back(*k);
       }

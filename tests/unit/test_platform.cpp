@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "headless_fixture.h"
@@ -193,6 +194,44 @@ TEST(Texts, LiteralsAndTheirCharacterTables) {
   Str full = Str::fill(255, 'z');
   full += "more"_t;
   EXPECT_EQ(full.size(), 255u);
+}
+
+// The one decoder and the one mapping that the literals, the key scripts and the keys of the
+// window and of the page share: what a byte sequence decodes to, and what a keyboard types.
+TEST(Texts, DecoderAndTypedKeys) {
+  struct Case {
+    const char* utf8;
+    std::size_t used;  // bytes the decoder takes (0: none, it fails)
+    char32_t cp;
+    std::optional<std::uint16_t> key;
+  } cases[] = {
+      {"a", 1, U'a', 'a'},
+      {"~", 1, U'~', '~'},
+      {"\t", 1, U'\t', std::nullopt},  // a character of the texts, not a typed key
+      {"א", 2, U'א', 0x80},
+      {"ת", 2, U'ת', 0x9A},
+      {"é", 2, U'é', std::nullopt},  // in the Portuguese texts, never typed
+      {"÷", 2, U'÷', std::nullopt},
+      {"€", 3, U'€', std::nullopt},  // outside the system's characters
+      {"😀", 4, U'😀', std::nullopt},
+      {"\xd7", 0, 0, std::nullopt},      // cut short
+      {"\xd7x", 0, 0, std::nullopt},     // not followed by a continuation byte
+      {"\x80", 0, 0, std::nullopt},      // a continuation byte alone
+      {"\xf8\x80", 0, 0, std::nullopt},  // no such lead byte
+  };
+  for (const auto& c : cases) {
+    std::size_t i = 0;
+    const auto cp = platform::utf8_next(c.utf8, i);
+    EXPECT_EQ(i, c.used) << c.utf8;
+    EXPECT_EQ(cp.has_value(), c.used > 0) << c.utf8;
+    if (!cp) continue;
+    EXPECT_EQ(*cp, c.cp) << c.utf8;
+    EXPECT_EQ(platform::typed_key(*cp), c.key) << c.utf8;
+    // A typed key is always the byte the texts give the same character.
+    if (c.key) {
+      EXPECT_EQ(platform::code_page_char(*cp)->byte, *c.key) << c.utf8;
+    }
+  }
 }
 
 TEST(Dos, DateTimeFromTheVirtualClock) {
