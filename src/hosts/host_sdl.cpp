@@ -30,6 +30,7 @@
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "platform/mixer.h"
 
 namespace hosts {
@@ -46,64 +47,6 @@ constexpr auto kNoEnd = std::chrono::microseconds::max();  // the room of a wait
 constexpr std::uint64_t kQuietCloseUs = 3'000'000;
 // ...in a wait with at least this long left: closing takes two or three of its buffers.
 constexpr std::uint64_t kCloseRoomUs = 60'000;
-
-// The second code of the extended keys the program knows.
-int extended_code(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + (k - SDLK_F1);
-  return 0;
-}
-
-// The keypad with Num Lock off gives the arrow and editing keys.
-int keypad_as_editing(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_KP_8:
-      return 72;
-    case SDLK_KP_2:
-      return 80;
-    case SDLK_KP_4:
-      return 75;
-    case SDLK_KP_6:
-      return 77;
-    case SDLK_KP_7:
-      return 71;
-    case SDLK_KP_1:
-      return 79;
-    case SDLK_KP_9:
-      return 73;
-    case SDLK_KP_3:
-      return 81;
-    case SDLK_KP_0:
-      return 82;
-    case SDLK_KP_PERIOD:
-      return 83;
-    default:
-      return 0;
-  }
-}
 
 // Characters typed as text, as the keyboard gives them (those it types no code for are
 // dropped; so is a byte that is not well-formed UTF-8).
@@ -707,29 +650,13 @@ class SdlHost final : public Host {
 
   void key_down(const SDL_Keysym& k) {
     if (control_key(k)) return;
-    switch (k.sym) {
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-        kbd_push(13);
-        return;
-      case SDLK_ESCAPE:
-        kbd_push(27);
-        return;
-      case SDLK_BACKSPACE:
-        kbd_push(8);
-        return;
-      case SDLK_TAB:
-        kbd_push(9);
-        return;
-      default:
-        break;
-    }
-    if (int code = extended_code(k.sym)) {
-      kbd_push(ext_key(static_cast<std::uint8_t>(code)));
-      return;
-    }
-    if (!(k.mod & KMOD_NUM))
-      if (int code = keypad_as_editing(k.sym)) kbd_push(ext_key(static_cast<std::uint8_t>(code)));
+    // The keys the program knows by name; characters come as text (SDL_TEXTINPUT). The
+    // keypad gives the arrow and editing keys with Num Lock off; with it on its digits and
+    // its point type themselves as text.
+    const std::string_view name = SDL_GetKeyName(k.sym);
+    auto code = named_key(KeySource::kWindow, name);
+    if (!code && !(k.mod & KMOD_NUM)) code = named_key(KeySource::kKeypad, name);
+    if (code) kbd_push(*code);
   }
 
   const Options& opt_;

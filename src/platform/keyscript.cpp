@@ -3,39 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/crt.h"
+#include "platform/keys.h"
+#include "platform/text.h"
 
 namespace platform {
 
-namespace {
-
-struct Named {
-  const char* name;
-  std::uint16_t key;
-};
-
-constexpr Named kNames[] = {
-    {"Enter", 13},         {"Esc", 27},           {"Tab", 9},
-    {"Bksp", 8},           {"Space", 32},         {"Up", ext_key(72)},
-    {"Down", ext_key(80)}, {"Left", ext_key(75)}, {"Right", ext_key(77)},
-    {"Home", ext_key(71)}, {"End", ext_key(79)},  {"PgUp", ext_key(73)},
-    {"PgDn", ext_key(81)}, {"Ins", ext_key(82)},  {"Del", ext_key(83)},
-    {"F1", ext_key(59)},   {"F2", ext_key(60)},   {"F3", ext_key(61)},
-    {"F4", ext_key(62)},   {"F5", ext_key(63)},   {"F6", ext_key(64)},
-    {"F7", ext_key(65)},   {"F8", ext_key(66)},   {"F9", ext_key(67)},
-    {"F10", ext_key(68)},
-};
-
-}  // namespace
-
 std::optional<std::uint16_t> key_from_token(const std::string& token) {
-  for (const auto& n : kNames)
-    if (token == n.name) return n.key;
-  if (token.empty()) return std::nullopt;
-  std::size_t i = 0;
-  auto cp = utf8_next(token, i);
-  if (!cp || i != token.size()) return std::nullopt;
-  return typed_key(*cp);
+  return key_code(KeySource::kScript, token);
 }
 
 std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
