@@ -23,12 +23,8 @@ class HeadlessHost final : public Host {
   void sleep_until(std::uint64_t t_us) override {
     if (rendering_ || t_us <= clock_us_) return;
     // Audio up to the sample of that moment; ticks fire on the way.
-    const std::uint64_t target = t_us * kMixRate / 1'000'000;
     rendering_ = true;
-    while (mixer::samples() < target) {
-      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
-      mixer::render(nullptr, n);
-    }
+    mixer::render_until(t_us * kMixRate / 1'000'000);
     rendering_ = false;
     clock_us_ = t_us;
   }

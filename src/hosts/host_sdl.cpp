@@ -490,25 +490,13 @@ class SdlHost final : public Host {
 
   // Without an audio device the mixer is driven from here, from where it stands at the
   // moment given, as the program's clock passes.
-  void mixer_anchor(std::uint64_t now) {
-    anchor_samples_ = mixer::samples();
-    anchor_us_ = now;
-  }
+  void mixer_anchor(std::uint64_t now) { anchor_ = mixer::anchor_at(now); }
 
   // Runs the mixer silently up to the program's clock: the timer ticks fire, a voice that
   // plays without a device still comes to its end. While the device may open again, it
   // stops at the first tick that makes something sound: the device plays it from there.
   void drive_mixer(std::uint64_t now) {
-    const std::uint64_t target =
-        anchor_samples_ + (now > anchor_us_ ? (now - anchor_us_) * kMixRate / 1'000'000 : 0);
-    while (mixer::samples() < target) {
-      std::uint64_t n = std::min<std::uint64_t>(target - mixer::samples(), 4096);
-      if (audio_ok_) {
-        if (!mixer::idle()) return;
-        n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(mixer::frames_to_tick()));
-      }
-      mixer::render(nullptr, static_cast<int>(n));
-    }
+    mixer::render_until(mixer::samples_at(anchor_, now), audio_ok_);
   }
 
   void toggle_fullscreen() {
@@ -676,8 +664,7 @@ class SdlHost final : public Host {
   std::uint64_t quiet_since_ = 0;
   std::uint64_t last_quiet_check_ = 0;
   // Where the mixer stood, and when, as the device closed (or was lost).
-  std::uint64_t anchor_samples_ = 0;
-  std::uint64_t anchor_us_ = 0;
+  mixer::ClockAnchor anchor_;
   std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 

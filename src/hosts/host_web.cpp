@@ -171,8 +171,8 @@ class WebHost final : public Host {
     } else {
       clock_driven_ = false;
       // Silence played for want of samples is time that passed: the ticks catch up.
-      for (int gap = web_audio_starved(); gap > 0; gap -= kChunk)
-        mixer::render(nullptr, std::min(gap, kChunk));
+      if (const int gap = web_audio_starved(); gap > 0)
+        mixer::render_until(mixer::samples() + static_cast<std::uint64_t>(gap));
       static std::int16_t pcm[kChunk];
       int q = queued;
       while (q < kLeadFrames) {
@@ -190,16 +190,9 @@ class WebHost final : public Host {
     const std::uint64_t now = now_us();
     if (!clock_driven_) {
       clock_driven_ = true;
-      clock_base_us_ = now;
-      clock_base_samples_ = mixer::samples();
+      anchor_ = mixer::anchor_at(now);
     }
-    const std::uint64_t target = clock_base_samples_ + (now - clock_base_us_) *
-                                                           static_cast<std::uint64_t>(kMixRate) /
-                                                           1'000'000;
-    while (mixer::samples() < target) {
-      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
-      mixer::render(nullptr, n);
-    }
+    mixer::render_until(mixer::samples_at(anchor_, now));
   }
 
   double start_ms_ = 0;
@@ -207,10 +200,9 @@ class WebHost final : public Host {
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;
-  int queued_ = -1;  // the output's queue after the last top-up; -1 without an output
-  bool clock_driven_ = false;
-  std::uint64_t clock_base_us_ = 0;
-  std::uint64_t clock_base_samples_ = 0;
+  int queued_ = -1;            // the output's queue after the last top-up; -1 without an output
+  bool clock_driven_ = false;  // the mixer follows the program's clock from anchor_
+  mixer::ClockAnchor anchor_;
 };
 
 }  // namespace

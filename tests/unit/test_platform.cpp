@@ -314,3 +314,31 @@ TEST(Timer, TicksCountedInSamplesDoNotDrift) {
   platform::timer::set_tick_handler(nullptr);
   platform::mixer::reset();
 }
+
+// The catch-up of the hosts without an audio device: silently up to a sample count, the ticks
+// firing on the way; while a device may open, it stops at the tick that makes a sound, so
+// that the device plays that sound from its first sample.
+TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
+  platform::mixer::reset();
+  g_ticks = 0;
+  platform::timer::set_tick_handler(+[] {
+    count_tick();
+    if (g_ticks == 3) platform::mixer::set_speaker(440);
+  });
+  const std::uint64_t period = 65536ull * platform::kMixRate / platform::kPitHz;  // 2422
+  const std::uint64_t end = 11 * period;  // ten ticks' worth and a little more
+  platform::mixer::render_until(end, true);
+  EXPECT_EQ(g_ticks, 3);
+  EXPECT_EQ(platform::mixer::samples(), g_last_tick_sample);  // right after the third tick
+  EXPECT_FALSE(platform::mixer::idle());
+  // Without the stop it goes all the way, sound or none.
+  platform::mixer::render_until(end);
+  EXPECT_EQ(platform::mixer::samples(), end);
+  EXPECT_EQ(g_ticks, 10);
+  // Following a clock from an anchor: 44100 samples a second from where the mixer stood.
+  const auto anchor = platform::mixer::anchor_at(5'000'000);
+  EXPECT_EQ(platform::mixer::samples_at(anchor, 4'000'000), end);  // before it: none
+  EXPECT_EQ(platform::mixer::samples_at(anchor, 5'500'000), end + 22050);
+  platform::timer::set_tick_handler(nullptr);
+  platform::mixer::reset();
+}
