@@ -15,6 +15,7 @@
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/host.h"
 
 namespace {
 

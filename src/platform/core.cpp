@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/graph.h"
+#include "platform/host.h"
 
 namespace platform {
 

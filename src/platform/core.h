@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/text.h"
 
 namespace platform {
+
+class Host;  // platform/host.h: the seam, seen only by the services and the hosts
 
 struct Options {
   bool headless = false;

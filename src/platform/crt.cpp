@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mixer.h"
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/core.h"
+#include "platform/host.h"
 
 std::int32_t RANDSEED = 0;
 

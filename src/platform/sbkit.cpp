@@ -12,6 +12,7 @@ extern "C" {
 
 #include "platform/core.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/mixer.h"
 #include "platform/voc.h"
 
