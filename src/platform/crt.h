@@ -20,8 +20,9 @@ void DELAY(std::uint16_t ms);
 
 namespace platform {
 
-// Key codes as the keyboard gives them: the character in the low byte, the scan code of
-// an extended key in the high byte with a zero character.
+// Key codes as the keyboard gives them: the character in the low byte, or for an extended
+// key (an arrow, F1 ...) a zero character and the key's second code in the high byte.
+// The code of an extended key: 0 in the low byte, its second code in the high byte.
 constexpr std::uint16_t ext_key(std::uint8_t second) {
   return static_cast<std::uint16_t>(second << 8);
 }

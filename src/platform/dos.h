@@ -11,21 +11,19 @@ void GETTIME(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
              std::uint16_t& hundredths);
 void GETDATE(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day, std::uint16_t& weekday);
 
-int PARAMCOUNT();
-Str PARAMSTR(int i);  // 1-based; empty beyond the count
+int PARAMCOUNT();     // the number of words on the program's command line
+Str PARAMSTR(int i);  // word i of the program's command line, from 1; empty beyond the count
 
 // The run time's generator: RANDOMIZE seeds it from the time of day (or from --seed),
 // RANDOM(n) yields 0 .. n-1 (0 for n = 0).
 void RANDOMIZE();
 std::uint16_t RANDOM(std::uint16_t n);
-extern std::int32_t RANDSEED;
+extern std::int32_t RANDSEED;  // the run time's random seed: the generator's whole state
 
-// Writes a line of text on the standard output, as the run time's WRITELN does; the line
-// shows in the trace too (stdout).
+// Writes a line on the standard output; it shows in the trace too (stdout).
 void WRITELN(const Str& line);
 
-// Ends the program with that exit code, as the run time's halt does: the run unwinds to the
-// entry, which shuts the display and the sound down.
+// Ends the program with an exit code; the run unwinds to the entry, which closes it down.
 [[noreturn]] void HALT(int code);
 
 namespace platform::dos {

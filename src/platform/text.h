@@ -21,6 +21,7 @@ using Chr = std::uint8_t;  // one character of the system: a byte
 
 enum class Script : std::uint8_t { Neutral, Hebrew, Latin };
 
+// A text of the system: up to 255 bytes, and the character table it is drawn with.
 class Str {
  public:
   static constexpr std::size_t kMax = 255;
