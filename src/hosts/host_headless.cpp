@@ -1,8 +1,6 @@
 // The headless host: no window, no audio device, and a virtual clock that moves only when
 // the program waits. Sound is still rendered (into the WAV file when one is asked for) so
 // that timer ticks fire exactly as they would on the real host.
-#include <algorithm>
-
 #include "hosts/hosts.h"
 #include "platform/core.h"
 #include "platform/host.h"

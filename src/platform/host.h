@@ -5,12 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace platform {
-
-struct Options;
 
 class Host {
  public:
