@@ -10,11 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/run.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/run.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int bench() {
         BAR(10, 10, 100, 40);
       const auto t0 = Clock::now();
       const double c0 = cpu_ms();
-      plat::host().present();
+      platform::host().present();
       f.cpu.push_back(cpu_ms() - c0);
       f.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the next one is due then
@@ -87,5 +88,5 @@ int bench() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return plat::run(argc, argv, bench);
+  return hosts::run(argc, argv, bench);
 }

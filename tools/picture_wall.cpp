@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "data/globals.h"
+#include "hosts/run.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
-#include "platform/run.h"
 #include "shell/shell.h"
 
 namespace {
@@ -47,7 +47,7 @@ int wall() {
     const int y = kTop + (n - 1) / kColumns * kStepY;
     shell::state().NMPC = static_cast<std::int16_t>(n);
     RDPIC();
-    if (!std::filesystem::is_regular_file(plat::data_path(shell::state().FLNM.bytes()))) {
+    if (!std::filesystem::is_regular_file(platform::data_path(shell::state().FLNM.bytes()))) {
       std::fprintf(stderr, "picture_wall: %s is missing\n", shell::state().FLNM.bytes().c_str());
       ++bad;
     }
@@ -59,12 +59,12 @@ int wall() {
       ++bad;
     }
   }
-  if (!plat::options().headless) READKEY();
+  if (!platform::options().headless) READKEY();
   return bad ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return plat::run(argc, argv, wall);
+  return hosts::run(argc, argv, wall);
 }

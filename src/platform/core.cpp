@@ -11,8 +11,9 @@
 #include <mutex>
 
 #include "platform/graph.h"
+#include "platform/host.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -47,6 +48,13 @@ void set_host(Host* h) {
 }
 bool has_host() {
   return st().host != nullptr;
+}
+
+AudioLock::AudioLock() : host_(st().host) {
+  if (host_) host_->lock_audio();
+}
+AudioLock::~AudioLock() {
+  if (host_) host_->unlock_audio();
 }
 
 std::uint64_t now_us() {
@@ -134,15 +142,16 @@ std::string data_path(const std::string& name) {
   return (dir / name).string();
 }
 
+namespace {
+
+// The frame as a palette PNG file (not in the web build, which has no libpng: there the
+// page takes the screenshot).
 #ifdef __EMSCRIPTEN__
-// In the browser the screenshot is the canvas itself, kept by the page under the name.
-bool write_screenshot(const std::string& file) {
-  if (!web_capture(file)) return false;
-  trace("shot %s", quote(file).c_str());
-  return true;
+bool write_png(const std::string&) {
+  return false;
 }
 #else
-bool write_screenshot(const std::string& file) {
+bool write_png(const std::string& file) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -168,14 +177,17 @@ bool write_screenshot(const std::string& file) {
     png_write_row(png, const_cast<png_bytep>(fb + static_cast<std::size_t>(y) * kWidth));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  const bool ok = std::fclose(f) == 0;
-  if (ok) trace("shot %s", quote(file).c_str());
-  return ok;
+  return std::fclose(f) == 0;
 }
 #endif
 
-void halt(int code) {
-  throw Quit{code};
+}  // namespace
+
+bool write_screenshot(const std::string& file) {
+  // A host that shows the frame somewhere of its own may take the screenshot itself.
+  const bool ok = (has_host() && host().take_screenshot(file)) || write_png(file);
+  if (ok) trace("shot %s", quote(file).c_str());
+  return ok;
 }
 
-}  // namespace plat
+}  // namespace platform

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace platform {
+
+class Host;  // platform/host.h: the seam, seen only by the services and the hosts
 
 struct Options {
   bool headless = false;
@@ -49,6 +50,22 @@ bool has_host();
 std::uint64_t now_us();
 std::uint64_t now_ms();
 
+// Holds the audio lock for a scope: it stands in for disabling interrupts, so that the main
+// program changes what the audio callback reads (the timer tick's melody, the FM chip, the
+// voice player, the recording) only while that callback cannot run. Without a host (unit
+// tests of pure logic) there is nothing to lock; inside the timer tick the lock is held
+// already.
+class AudioLock {
+ public:
+  AudioLock();
+  ~AudioLock();
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  Host* host_;
+};
+
 // The trace: one event a line, "ms word fields". Nothing is written without --trace.
 bool tracing();
 bool tracing_draw();
@@ -66,7 +83,4 @@ std::string data_path(const std::string& name);
 // Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
 bool write_screenshot(const std::string& file);
 
-// Ends the program with an exit code, as the run time's halt does.
-[[noreturn]] void halt(int code);
-
-}  // namespace plat
+}  // namespace platform

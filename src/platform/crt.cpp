@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mixer.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -115,9 +116,9 @@ void speaker_set(std::uint16_t hz) {
   mixer::set_speaker(hz);
 }
 
-}  // namespace plat
+}  // namespace platform
 
-using namespace plat;
+using namespace platform;
 
 bool KEYPRESSED() {
   take_events();

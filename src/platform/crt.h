@@ -18,10 +18,11 @@ void NOSOUND();
 // Waits ms milliseconds.
 void DELAY(std::uint16_t ms);
 
-namespace plat {
+namespace platform {
 
-// Key codes as the keyboard gives them: the character in the low byte, the scan code of
-// an extended key in the high byte with a zero character.
+// Key codes as the keyboard gives them: the character in the low byte, or for an extended
+// key (an arrow, F1 ...) a zero character and the key's second code in the high byte.
+// The code of an extended key: 0 in the low byte, its second code in the high byte.
 constexpr std::uint16_t ext_key(std::uint8_t second) {
   return static_cast<std::uint16_t>(second << 8);
 }
@@ -37,4 +38,4 @@ void kbd_discard();
 
 std::uint16_t speaker_hz();  // 0 when silent
 
-}  // namespace plat
+}  // namespace platform

@@ -7,10 +7,11 @@
 #include <map>
 
 #include "platform/core.h"
+#include "platform/host.h"
 
 std::int32_t RANDSEED = 0;
 
-namespace plat {
+namespace platform {
 namespace {
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
@@ -81,9 +82,9 @@ std::map<std::uint16_t, OpenFile> files;
 std::uint16_t next_handle = 5;  // 0-4 are the standard devices
 
 }  // namespace
-}  // namespace plat
+}  // namespace platform
 
-using namespace plat;
+using namespace platform;
 
 void GETTIME(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
              std::uint16_t& hundredths) {
@@ -131,7 +132,18 @@ std::uint16_t RANDOM(std::uint16_t n) {
   return static_cast<std::uint16_t>((static_cast<std::uint64_t>(next) * n) >> 32);
 }
 
-namespace dos {
+void WRITELN(const Str& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  trace("stdout %s", quote(line).c_str());
+}
+
+void HALT(int code) {
+  throw Quit{code};
+}
+
+namespace platform::dos {
 
 std::uint16_t open(const Str& name) {
   const std::string n = name.bytes();
@@ -193,4 +205,4 @@ void close_all() {
   files.clear();
 }
 
-}  // namespace dos
+}  // namespace platform::dos

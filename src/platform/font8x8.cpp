@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-namespace font8x8 {
+namespace platform::font8x8 {
 namespace {
 
 using Glyph = std::array<uint8_t, 8>;
@@ -1225,4 +1225,4 @@ const std::array<uint8_t, 8>& glyph(uint8_t code, Table table) {
   return table == Table::Hebrew ? kHebrewFont[code] : kLatinFont[code];
 }
 
-}  // namespace font8x8
+}  // namespace platform::font8x8

@@ -9,7 +9,7 @@
 #include "platform/font8x8.h"
 #include "platform/raster.h"
 
-namespace plat {
+namespace platform {
 
 const std::uint32_t kPalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -138,9 +138,9 @@ void graph_reset() {
   dirty.add(0, 0, kWidth - 1, kHeight - 1);
 }
 
-}  // namespace plat
+}  // namespace platform
 
-using namespace plat;
+using namespace platform;
 
 void INITGRAPH(std::int16_t& driver, std::int16_t& mode, const char*) {
   driver = VGA;

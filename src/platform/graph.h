@@ -7,7 +7,7 @@
 
 #include "platform/text.h"
 
-// Driver and mode.
+// The graphics driver to ask for (detect it, or VGA) and the VGA's 640 x 480 16-colour mode.
 constexpr std::int16_t DETECT = 0;
 constexpr std::int16_t VGA = 9;
 constexpr std::int16_t VGAHI = 2;
@@ -57,10 +57,10 @@ constexpr int ANDPUT = 3;
 constexpr int NOTPUT = 4;
 
 void INITGRAPH(std::int16_t& driver, std::int16_t& mode, const char* path);
-void RESTORECRTMODE();
+void RESTORECRTMODE();  // puts the display back into text mode, as it was before the graphics
 void CLEARDEVICE();
 
-int GETMAXX();
+int GETMAXX();  // the screen's last column and row: 639 and 479
 int GETMAXY();
 int GETMAXCOLOR();
 
@@ -92,6 +92,7 @@ int TEXTHEIGHT(const Str& s);
 // Stored images: 2 words (width - 1, height - 1), then per row four bit planes of
 // (width + 7) / 8 bytes each (plane 0 = colour bit value 1, leftmost pixel in bit 7),
 // then 2 reserved bytes. A 64 x 64 image takes 2054 bytes.
+// The bytes a stored image of the rectangle takes, its two words of size included.
 std::int32_t IMAGESIZE(int x1, int y1, int x2, int y2);
 void GETIMAGE(int x1, int y1, int x2, int y2, void* buffer);
 void PUTIMAGE(int x, int y, const void* buffer, int mode);
@@ -104,7 +105,7 @@ void PUTIMAGE(int x, int y, const std::uint8_t (&buffer)[N], int mode) {
   PUTIMAGE(x, y, static_cast<const void*>(buffer), mode, N);
 }
 
-namespace plat {
+namespace platform {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -128,4 +129,4 @@ const StrokedFont* stroked_font();
 // Resets the drawing state to the kernel's defaults (what opening the display does).
 void graph_reset();
 
-}  // namespace plat
+}  // namespace platform

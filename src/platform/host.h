@@ -1,15 +1,13 @@
 // The one interface between the program's platform services and the machine they run on.
-// Three hosts implement it: a real window with sound (SDL), a headless one with a virtual
-// clock, and a web page (the WebAssembly build). Nothing outside src/platform sees them.
+// Three hosts implement it (src/hosts): a real window with sound (SDL), a headless one with
+// a virtual clock, and a web page (the WebAssembly build). The services call them only
+// through this interface; the program above the services never names it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-namespace plat {
-
-struct Options;
+namespace platform {
 
 class Host {
  public:
@@ -36,6 +34,10 @@ class Host {
   virtual void lock_audio() = 0;
   virtual void unlock_audio() = 0;
 
+  // Takes a screenshot of the frame under that name itself (the page keeps a copy of its
+  // canvas); false leaves it to the services, which write the frame as a PNG file.
+  virtual bool take_screenshot(const std::string& /*name*/) { return false; }
+
   virtual bool headless() const = 0;
   // True when the host plays sound (or, headless, renders it): the sound card is there.
   virtual bool has_audio() const = 0;
@@ -45,27 +47,4 @@ struct HostError {
   std::string what;
 };
 
-std::unique_ptr<Host> make_headless_host(const Options& opt);
-std::unique_ptr<Host> make_sdl_host(const Options& opt);
-#ifdef __EMSCRIPTEN__
-std::unique_ptr<Host> make_web_host(const Options& opt);
-// The page keeps a copy of the canvas under that name (the web build's screenshots).
-// False when the web host is not running.
-bool web_capture(const std::string& name);
-// Tells the page that the run has ended with that exit status.
-void web_finished(int code);
-#endif
-
-// Holds the audio lock for a scope.
-class AudioLock {
- public:
-  explicit AudioLock(Host& h) : h_(h) { h_.lock_audio(); }
-  ~AudioLock() { h_.unlock_audio(); }
-  AudioLock(const AudioLock&) = delete;
-  AudioLock& operator=(const AudioLock&) = delete;
-
- private:
-  Host& h_;
-};
-
-}  // namespace plat
+}  // namespace platform

@@ -6,11 +6,11 @@
 
 #include "platform/keyscript.h"
 
-namespace plat {
+namespace platform {
 
 // From now on keys come (also) from this script, delivered one at a time as the program asks.
 void set_key_script(std::vector<ScriptStep> steps);
 // Starts or changes the speaker's tone (0: silent), tracing the change.
 void speaker_set(std::uint16_t hz);
 
-}  // namespace plat
+}  // namespace platform

@@ -3,61 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/crt.h"
+#include "platform/keys.h"
+#include "platform/text.h"
 
-namespace plat {
-
-namespace {
-
-struct Named {
-  const char* name;
-  std::uint16_t key;
-};
-
-constexpr Named kNames[] = {
-    {"Enter", 13},         {"Esc", 27},           {"Tab", 9},
-    {"Bksp", 8},           {"Space", 32},         {"Up", ext_key(72)},
-    {"Down", ext_key(80)}, {"Left", ext_key(75)}, {"Right", ext_key(77)},
-    {"Home", ext_key(71)}, {"End", ext_key(79)},  {"PgUp", ext_key(73)},
-    {"PgDn", ext_key(81)}, {"Ins", ext_key(82)},  {"Del", ext_key(83)},
-    {"F1", ext_key(59)},   {"F2", ext_key(60)},   {"F3", ext_key(61)},
-    {"F4", ext_key(62)},   {"F5", ext_key(63)},   {"F6", ext_key(64)},
-    {"F7", ext_key(65)},   {"F8", ext_key(66)},   {"F9", ext_key(67)},
-    {"F10", ext_key(68)},
-};
-
-// Decodes one UTF-8 character at s[i]; returns its code point and moves i past it.
-std::optional<char32_t> next_utf8(const std::string& s, std::size_t& i) {
-  const auto c0 = static_cast<unsigned char>(s[i]);
-  int extra = c0 < 0x80 ? 0 : (c0 & 0xE0) == 0xC0 ? 1 : (c0 & 0xF0) == 0xE0 ? 2 : -1;
-  if (extra < 0 || i + extra >= s.size() + (extra ? 0 : 1)) return std::nullopt;
-  char32_t cp = extra == 0 ? c0 : extra == 1 ? (c0 & 0x1F) : (c0 & 0x0F);
-  for (int k = 1; k <= extra; ++k) {
-    const auto ck = static_cast<unsigned char>(s[i + k]);
-    if ((ck & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (ck & 0x3F);
-  }
-  i += 1 + extra;
-  return cp;
-}
-
-// The code a typed character gives: ASCII as it is, Hebrew letters as code page 862.
-std::optional<std::uint16_t> key_of_code_point(char32_t cp) {
-  if (cp >= 0x20 && cp <= 0x7E) return static_cast<std::uint16_t>(cp);
-  if (cp >= 0x05D0 && cp <= 0x05EA) return static_cast<std::uint16_t>(0x80 + (cp - 0x05D0));
-  return std::nullopt;
-}
-
-}  // namespace
+namespace platform {
 
 std::optional<std::uint16_t> key_from_token(const std::string& token) {
-  for (const auto& n : kNames)
-    if (token == n.name) return n.key;
-  if (token.empty()) return std::nullopt;
-  std::size_t i = 0;
-  auto cp = next_utf8(token, i);
-  if (!cp || i != token.size()) return std::nullopt;
-  return key_of_code_point(*cp);
+  return key_code(KeySource::kScript, token);
 }
 
 std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
@@ -122,8 +74,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
       std::vector<std::uint16_t> keys;
       std::size_t j = 0;
       while (j < t.s.size()) {
-        auto cp = next_utf8(t.s, j);
-        auto k = cp ? key_of_code_point(*cp) : std::nullopt;
+        auto cp = utf8_next(t.s, j);
+        auto k = cp ? typed_key(*cp) : std::nullopt;
         if (!k) return fail(t);
         keys.push_back(*k);
       }
@@ -167,4 +119,4 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
   return steps;
 }
 
-}  // namespace plat
+}  // namespace platform

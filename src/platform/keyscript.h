@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 struct ScriptStep {
   enum Kind { Keys, Wait, Shot } kind = Keys;
@@ -22,4 +22,4 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
 // The key code of a key name (Enter, Up, F1 …) or of one character; nullopt for neither.
 std::optional<std::uint16_t> key_from_token(const std::string& token);
 
-}  // namespace plat
+}  // namespace platform

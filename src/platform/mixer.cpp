@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -155,6 +155,26 @@ void render(std::int16_t* out, int frames) {
 std::uint64_t samples() {
   return m.samples;
 }
+void render_until(std::uint64_t target, bool stop_at_sound) {
+  while (m.samples < target) {
+    std::uint64_t n = std::min<std::uint64_t>(target - m.samples, 4096);
+    if (stop_at_sound) {
+      if (!idle()) return;
+      n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(frames_to_tick()));
+    }
+    render(nullptr, static_cast<int>(n));
+  }
+}
+
+ClockAnchor anchor_at(std::uint64_t now_us) {
+  return {m.samples, now_us};
+}
+
+std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us) {
+  const std::uint64_t passed = now_us > anchor.us ? now_us - anchor.us : 0;
+  return anchor.samples + passed * kMixRate / 1'000'000;
+}
+
 bool idle() {
   return !anything_sounds();
 }
@@ -235,4 +255,4 @@ void set_tick_handler(TickHandler h) {
 
 }  // namespace timer
 
-}  // namespace plat
+}  // namespace platform

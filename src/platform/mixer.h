@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 
 constexpr int kMixRate = 44100;
 constexpr std::uint32_t kPitHz = 1193180;
@@ -34,6 +34,23 @@ void remove_source(AudioSource* s);
 void render(std::int16_t* out, int frames);
 // Samples rendered since start.
 std::uint64_t samples();
+// Catches up without an audio device: renders with nothing kept (but the WAV recording) up
+// to the sample count target, in stretches of at most 4096 frames, the timer ticks firing on
+// the way. With stop_at_sound it stops before the first stretch in which something sounds,
+// a tick at the latest: an audio device opened then plays that sound from its start. Call
+// it with the audio lock held (or from the only thread that renders).
+void render_until(std::uint64_t target, bool stop_at_sound = false);
+
+// Where the mixer stood, and when, as it began to follow a clock rather than an audio
+// device (the window while its device is closed, the page without a sound output).
+struct ClockAnchor {
+  std::uint64_t samples = 0;
+  std::uint64_t us = 0;
+};
+// The mixer's count now, at the clock's now_us.
+ClockAnchor anchor_at(std::uint64_t now_us);
+// The sample count the mixer reaches at now_us, following the clock from the anchor.
+std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us);
 // True while nothing sounds: the speaker is off and every source is silent. Rendering then
 // only moves the clock and fires the timer ticks, so the real host may stop its audio
 // device and pass the time with render(nullptr, ...) until something sounds again.
@@ -68,4 +85,4 @@ void set_tick_handler(TickHandler h);
 
 }  // namespace timer
 
-}  // namespace plat
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace plat {
+namespace platform {
 
 // Calls point(x, y) for every pixel of the line from (x1, y1) to (x2, y2), both ends
 // included (Bresenham's algorithm).
@@ -27,4 +27,4 @@ void line_points(int x1, int y1, int x2, int y2, Point&& point) {
   }
 }
 
-}  // namespace plat
+}  // namespace platform

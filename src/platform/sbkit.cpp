@@ -12,6 +12,7 @@ extern "C" {
 
 #include "platform/core.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/mixer.h"
 #include "platform/voc.h"
 
@@ -19,7 +20,7 @@ std::uint16_t _CT_IO_ADDX = 0x220;
 std::uint16_t _CT_INT_NUM = 7;
 std::atomic<std::uint16_t> _CT_VOICE_STATUS{0};
 
-namespace plat::sbkit {
+namespace platform::sbkit {
 namespace {
 
 constexpr std::uint16_t kFmBit = 2, kVoiceBit = 4;
@@ -39,17 +40,6 @@ Card card() {
   c.present = has_host() && host().has_audio() && !options().no_card;
   return c;
 }
-
-// Holds the audio lock when a host runs; from inside the timer tick it is held already.
-struct Lock {
-  Lock() : on(has_host()) {
-    if (on) host().lock_audio();
-  }
-  ~Lock() {
-    if (on) host().unlock_audio();
-  }
-  bool on;
-};
 
 // The voice processor: plays the blocks of one voice file.
 class VoicePlayer final : public AudioSource {
@@ -181,7 +171,7 @@ void unfit_card() {
 
 void reset() {
   {
-    Lock lock;
+    AudioLock lock;
     voice.playing = voice.paused = voice.started = voice.speaker = false;
     voice.error = voice.dos_error = 0;
     fm.running = false;
@@ -221,10 +211,10 @@ std::uint8_t fm_register(int reg) {
   return fm.regs[reg & 0xFF];
 }
 
-}  // namespace plat::sbkit
+}  // namespace platform::sbkit
 
-using namespace plat;
-using namespace plat::sbkit;
+using namespace platform;
+using namespace platform::sbkit;
 
 std::uint16_t SBC_CHECK_CARD() {
   return check();
@@ -257,7 +247,7 @@ std::uint16_t CTVD_INIT(std::uint16_t) {
     return voc::kNotStarted;
   }
   {
-    Lock lock;
+    AudioLock lock;
     voice.started = true;
     voice.playing = voice.paused = false;
     voice.error = voice.dos_error = 0;
@@ -268,7 +258,7 @@ std::uint16_t CTVD_INIT(std::uint16_t) {
 }
 
 void CTVD_SPEAKER(std::uint16_t on) {
-  Lock lock;
+  AudioLock lock;
   voice.speaker = on != 0;
 }
 
@@ -296,7 +286,7 @@ std::uint16_t CTVD_OUTPUT(std::uint16_t handle) {
     return e;
   }
   {
-    Lock lock;
+    AudioLock lock;
     voice.player = std::move(p);
     voice.error = voice.dos_error = 0;
     voice.playing = true;
@@ -308,7 +298,7 @@ std::uint16_t CTVD_OUTPUT(std::uint16_t handle) {
 }
 
 void CTVD_STOP() {
-  Lock lock;
+  AudioLock lock;
   if (!voice.playing) return;
   voice.playing = voice.paused = false;
   _CT_VOICE_STATUS = 0;
@@ -316,38 +306,38 @@ void CTVD_STOP() {
 }
 
 void CTVD_PAUSE() {
-  Lock lock;
+  AudioLock lock;
   if (!voice.playing || voice.paused) return;
   voice.paused = true;
   trace("voice pause");
 }
 
 void CTVD_CONTINUE() {
-  Lock lock;
+  AudioLock lock;
   if (!voice.playing || !voice.paused) return;
   voice.paused = false;
   trace("voice continue");
 }
 
 std::uint16_t CTVD_BREAK_LOOP(std::uint16_t mode) {
-  Lock lock;
+  AudioLock lock;
   return voice.playing && voice.player.break_loop(mode == 1) ? 0 : 1;
 }
 
 std::uint16_t CTVD_DRV_ERROR() {
-  Lock lock;
+  AudioLock lock;
   return voice.error;
 }
 
 std::uint16_t CTVD_EXT_ERROR() {
-  Lock lock;
+  AudioLock lock;
   return voice.dos_error;
 }
 
 void CTVD_TERMINATE() {
   CTVD_STOP();
   {
-    Lock lock;
+    AudioLock lock;
     voice.started = false;
     mixer::remove_source(&voice);
   }
@@ -355,7 +345,7 @@ void CTVD_TERMINATE() {
 
 std::uint16_t SBFD_INIT() {
   {
-    Lock lock;
+    AudioLock lock;
     fm.reset();
     mixer::add_source(&fm);
   }
@@ -363,7 +353,7 @@ std::uint16_t SBFD_INIT() {
 }
 
 void SBFD_INSTRUMENT(const std::uint8_t* table, int count) {
-  Lock lock;
+  AudioLock lock;
   fm.bank = table;
   fm.bank_size = table ? std::max(count, 0) : 0;
 }
@@ -371,11 +361,11 @@ void SBFD_INSTRUMENT(const std::uint8_t* table, int count) {
 void SBFD_NOTE_ON(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
   trace("fm on %u %u %u", channel, note, velocity);
   if (velocity == 0) {  // a note-on of velocity 0 is a note-off
-    Lock lock;
+    AudioLock lock;
     if (channel < kFmChannels && fm.ch[channel].note == note) key_off(channel);
     return;
   }
-  Lock lock;
+  AudioLock lock;
   if (channel >= kFmChannels || !fm.running) return;
   auto& c = fm.ch[channel];
   key_off(channel);
@@ -392,13 +382,13 @@ void SBFD_NOTE_ON(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity
 
 void SBFD_NOTE_OFF(std::uint8_t channel, std::uint8_t note, std::uint8_t) {
   trace("fm off %u %u", channel, note);
-  Lock lock;
+  AudioLock lock;
   if (channel < kFmChannels && fm.ch[channel].note == note) key_off(channel);
 }
 
 void SBFD_PROGRAM_CHANGE(std::uint8_t channel, std::uint8_t program) {
   trace("fm program %u %u", channel, program);
-  Lock lock;
+  AudioLock lock;
   if (channel >= kFmChannels || !fm.running || program >= fm.bank_size) return;
   auto& c = fm.ch[channel];
   std::memcpy(c.inst, fm.bank + 16 * program, 16);
@@ -417,11 +407,11 @@ void SBFD_PROGRAM_CHANGE(std::uint8_t channel, std::uint8_t program) {
 }
 
 void SBFD_MUSIC_OFF() {
-  Lock lock;
+  AudioLock lock;
   for (int c = 0; c < kFmChannels; ++c) key_off(c);
 }
 
 void SBFD_RESET() {
-  Lock lock;
+  AudioLock lock;
   if (fm.running) fm.reset();
 }

@@ -41,7 +41,7 @@ void SBFD_PROGRAM_CHANGE(std::uint8_t channel, std::uint8_t program);
 void SBFD_MUSIC_OFF();
 void SBFD_RESET();
 
-namespace plat::sbkit {
+namespace platform::sbkit {
 
 // The machine's card. By default it follows the host (has_audio and no --no-card); tests
 // may fit another one.
@@ -66,4 +66,4 @@ std::uint8_t velocity_level(std::uint8_t level, std::uint8_t velocity);
 // The last value written to an FM register (for tests).
 std::uint8_t fm_register(int reg);
 
-}  // namespace plat::sbkit
+}  // namespace platform::sbkit

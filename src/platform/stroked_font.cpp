@@ -9,7 +9,7 @@
 #include "platform/raster.h"
 #include "platform/stroked_font_data.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -100,4 +100,4 @@ const StrokedFont* stroked_font() {
   return &kTriplex;
 }
 
-}  // namespace plat
+}  // namespace platform

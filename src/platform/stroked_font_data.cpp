@@ -12,7 +12,7 @@
 // into any other format *EXCEPT* the format distributed by the U.S. NTIS [...]".
 #include "platform/stroked_font_data.h"
 
-namespace plat::stroked {
+namespace platform::stroked {
 
 // clang-format off
 const Glyph kGlyphs[] = {
@@ -116,4 +116,4 @@ const Glyph kGlyphs[] = {
 // clang-format on
 const int kGlyphCount = sizeof kGlyphs / sizeof kGlyphs[0];
 
-}  // namespace plat::stroked
+}  // namespace platform::stroked

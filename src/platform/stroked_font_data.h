@@ -1,7 +1,7 @@
 // The glyphs of the stroked font (generated into stroked_font_data.cpp).
 #pragma once
 
-namespace plat::stroked {
+namespace platform::stroked {
 
 // One glyph in the Hershey notation: two letters for the left and right edge, then a
 // letter pair (x, y) per vertex, each coordinate the letter's code minus that of 'R'
@@ -14,4 +14,4 @@ struct Glyph {
 extern const Glyph kGlyphs[];
 extern const int kGlyphCount;
 
-}  // namespace plat::stroked
+}  // namespace platform::stroked

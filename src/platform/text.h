@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ using Chr = std::uint8_t;  // one character of the system: a byte
 
 enum class Script : std::uint8_t { Neutral, Hebrew, Latin };
 
+// A text of the system: up to 255 bytes, and the character table it is drawn with.
 class Str {
  public:
   static constexpr std::size_t kMax = 255;
@@ -37,6 +39,22 @@ class Str {
     return s;
   }
   static constexpr Str of(Chr c) { return fill(1, c); }
+  // The decimal text of v: a minus sign for a negative value, no leading zeros, no spaces
+  // (as the run time writes a number).
+  static constexpr Str number(std::int32_t v) {
+    // Built from the unsigned magnitude so that the most negative value has its text too.
+    std::uint32_t mag = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    Chr digits[10] = {};
+    int n = 0;
+    do {
+      digits[n++] = static_cast<Chr>('0' + mag % 10);
+      mag /= 10;
+    } while (mag);
+    Str s;
+    if (v < 0) s.push_back('-');
+    while (n) s.push_back(digits[--n]);
+    return s;
+  }
   // Plain ASCII from a run-time string (numbers, file names); bytes are taken as they are.
   static Str ascii(std::string_view v) {
     return Str(reinterpret_cast<const Chr*>(v.data()), v.size());
@@ -108,6 +126,93 @@ class Str {
   std::array<Chr, kMax> b_{};
 };
 
+namespace platform {
+
+// The one UTF-8 decoder of the program: the character at s[i], with i moved past it; nullopt
+// (i left as it was) for a sequence that is cut short or not well formed. The literals, the
+// key scripts and the keys of the window and of the page all read their text with it.
+constexpr std::optional<char32_t> utf8_next(std::string_view s, std::size_t& i) {
+  if (i >= s.size()) return std::nullopt;
+  const auto c0 = static_cast<unsigned char>(s[i]);
+  const int extra = c0 < 0x80             ? 0
+                    : (c0 & 0xE0) == 0xC0 ? 1
+                    : (c0 & 0xF0) == 0xE0 ? 2
+                    : (c0 & 0xF8) == 0xF0 ? 3
+                                          : -1;
+  if (extra < 0 || s.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
+  char32_t cp = extra == 0 ? c0 : c0 & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const auto ck = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+    if ((ck & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (ck & 0x3F);
+  }
+  i += 1 + static_cast<std::size_t>(extra);
+  return cp;
+}
+
+// One character of the system: its byte, and the character table it belongs to.
+struct CodePageChar {
+  Chr byte;
+  Script script;
+};
+
+// The one mapping of characters to the system's bytes: the characters its texts may hold,
+// each with the byte it becomes; nullopt for any other.
+constexpr std::optional<CodePageChar> code_page_char(char32_t cp) {
+  if (cp >= 0x20 && cp <= 0x7E) return CodePageChar{static_cast<Chr>(cp), Script::Neutral};
+  if (cp >= 0x05D0 && cp <= 0x05EA)
+    return CodePageChar{static_cast<Chr>(0x80 + (cp - 0x05D0)), Script::Hebrew};
+  switch (cp) {
+    case U'\t':
+      return CodePageChar{0x09, Script::Neutral};
+    case U'Ç':
+      return CodePageChar{0x80, Script::Latin};
+    case U'ü':
+      return CodePageChar{0x81, Script::Latin};
+    case U'é':
+      return CodePageChar{0x82, Script::Latin};
+    case U'â':
+      return CodePageChar{0x83, Script::Latin};
+    case U'à':
+      return CodePageChar{0x85, Script::Latin};
+    case U'ç':
+      return CodePageChar{0x87, Script::Latin};
+    case U'ê':
+      return CodePageChar{0x88, Script::Latin};
+    case U'É':
+      return CodePageChar{0x90, Script::Latin};
+    case U'ô':
+      return CodePageChar{0x93, Script::Latin};
+    case U'á':
+      return CodePageChar{0xA0, Script::Neutral};
+    case U'í':
+      return CodePageChar{0xA1, Script::Neutral};
+    case U'ó':
+      return CodePageChar{0xA2, Script::Neutral};
+    case U'ú':
+      return CodePageChar{0xA3, Script::Neutral};
+    case U'º':
+      return CodePageChar{0xA7, Script::Neutral};
+    case U'ã':
+      return CodePageChar{0xB0, Script::Neutral};
+    case U'õ':
+      return CodePageChar{0xB1, Script::Neutral};
+    case U'÷':
+      return CodePageChar{0xF6, Script::Neutral};
+    default:
+      return std::nullopt;
+  }
+}
+
+// The code a typed character gives the keyboard: of the system's characters, the keyboard
+// types the printable ASCII ones and the Hebrew letters (code page 862); nullopt for the
+// rest.
+constexpr std::optional<std::uint16_t> typed_key(char32_t cp) {
+  const auto c = code_page_char(cp);
+  if (!c || cp < 0x20 || (cp > 0x7E && c->script != Script::Hebrew)) return std::nullopt;
+  return c->byte;
+}
+
 namespace text_detail {
 
 template <std::size_t N>
@@ -118,107 +223,36 @@ struct Utf8 {
   }
 };
 
-struct Mapped {
-  Chr byte;
-  Script script;
-};
-
-// The characters the system's texts may hold, with the byte each one becomes.
-// constexpr rather than consteval: clang 14 (the web build's compiler) rejects a consteval
-// call with a run-time argument inside another consteval function. Only convert() calls it.
-constexpr Mapped map_code_point(char32_t cp) {
-  if (cp >= 0x20 && cp <= 0x7E) return {static_cast<Chr>(cp), Script::Neutral};
-  if (cp >= 0x05D0 && cp <= 0x05EA) return {static_cast<Chr>(0x80 + (cp - 0x05D0)), Script::Hebrew};
-  switch (cp) {
-    case U'\t':
-      return {0x09, Script::Neutral};
-    case U'Ç':
-      return {0x80, Script::Latin};
-    case U'ü':
-      return {0x81, Script::Latin};
-    case U'é':
-      return {0x82, Script::Latin};
-    case U'â':
-      return {0x83, Script::Latin};
-    case U'à':
-      return {0x85, Script::Latin};
-    case U'ç':
-      return {0x87, Script::Latin};
-    case U'ê':
-      return {0x88, Script::Latin};
-    case U'É':
-      return {0x90, Script::Latin};
-    case U'ô':
-      return {0x93, Script::Latin};
-    case U'á':
-      return {0xA0, Script::Neutral};
-    case U'í':
-      return {0xA1, Script::Neutral};
-    case U'ó':
-      return {0xA2, Script::Neutral};
-    case U'ú':
-      return {0xA3, Script::Neutral};
-    case U'º':
-      return {0xA7, Script::Neutral};
-    case U'ã':
-      return {0xB0, Script::Neutral};
-    case U'õ':
-      return {0xB1, Script::Neutral};
-    case U'÷':
-      return {0xF6, Script::Neutral};
-    default:
-      break;
-  }
-  throw "character outside the system's character set";
-}
-
 template <std::size_t N>
 consteval Str convert(const Utf8<N>& lit) {
+  const std::string_view text(lit.s, N - 1);  // the terminating zero is not part of the text
   Str out;
   Script script = Script::Neutral;
   std::size_t i = 0;
-  const std::size_t end = N - 1;  // the terminating zero is not part of the text
-  while (i < end) {
-    const auto c0 = static_cast<unsigned char>(lit.s[i]);
-    char32_t cp = 0;
-    int extra = 0;
-    if (c0 < 0x80) {
-      cp = c0;
-    } else if ((c0 & 0xE0) == 0xC0) {
-      cp = c0 & 0x1F;
-      extra = 1;
-    } else if ((c0 & 0xF0) == 0xE0) {
-      cp = c0 & 0x0F;
-      extra = 2;
-    } else {
-      throw "unsupported UTF-8 sequence";
-    }
-    if (extra > 0 && i + extra >= end) throw "truncated UTF-8 sequence";
-    for (int k = 1; k <= extra; ++k) {
-      const auto ck = static_cast<unsigned char>(lit.s[i + k]);
-      if ((ck & 0xC0) != 0x80) throw "malformed UTF-8 sequence";
-      cp = (cp << 6) | (ck & 0x3F);
-    }
-    i += 1 + extra;
-    const Mapped m = map_code_point(cp);
-    if (m.script != Script::Neutral) {
-      if (script != Script::Neutral && script != m.script)
+  while (i < text.size()) {
+    const auto cp = utf8_next(text, i);
+    if (!cp) throw "malformed UTF-8 sequence";
+    const auto c = code_page_char(*cp);
+    if (!c) throw "character outside the system's character set";
+    if (c->script != Script::Neutral) {
+      if (script != Script::Neutral && script != c->script)
         throw "a text mixes Hebrew and Portuguese letters";
-      script = m.script;
+      script = c->script;
     }
     if (out.size() == Str::kMax) throw "text longer than 255 bytes";
-    out.push_back(m.byte);
+    out.push_back(c->byte);
   }
   out.set_script(script);
   return out;
 }
 
 }  // namespace text_detail
+}  // namespace platform
 
 // "..."_t: a text of the system, converted when the program is compiled.
-template <text_detail::Utf8 L>
+template <platform::text_detail::Utf8 L>
 consteval Str operator""_t() {
-  return text_detail::convert(L);
+  return platform::text_detail::convert(L);
 }
 
 // Bytes given directly (a single control or typed code), for tests and key handling.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace plat::voc {
+namespace platform::voc {
 
 namespace {
 
@@ -230,4 +230,4 @@ bool Player::break_loop(bool at_once) {
   return true;
 }
 
-}  // namespace plat::voc
+}  // namespace platform::voc

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace plat::voc {
+namespace platform::voc {
 
 // The voice driver's error codes (what CTVD_DRV_ERROR reports). Codes 2 and 6 concern the
 // file's content only; the others come with a DOS error code (CTVD_EXT_ERROR).
@@ -83,4 +83,4 @@ class Player {
   bool breaking_ = false;
 };
 
-}  // namespace plat::voc
+}  // namespace platform::voc

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "data/globals.h"
-#include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -40,13 +39,13 @@ void BAD() {
 void RDPIC() {
   shell::State& own = shell::state();
   own.FLNM = "pc"_t + CST(own.NMPC) + ".dat"_t;
-  const std::uint16_t handle = dos::open(own.FLNM);
+  const std::uint16_t handle = platform::dos::open(own.FLNM);
   if (handle == 0) return;  // a missing picture leaves the buffer as it was
   own.SIZE = IMAGESIZE(65 * I + 1, 65 * J + 1, 65 * I + 64, 65 * J + 64);
   const std::uint32_t wanted = static_cast<std::uint32_t>(own.SIZE / 128) * 128;
-  const std::int64_t have = dos::size(handle);
-  const std::uint32_t got = dos::read(handle, own.VSRB, wanted);
-  dos::close(handle);
+  const std::int64_t have = platform::dos::size(handle);
+  const std::uint32_t got = platform::dos::read(handle, own.VSRB, wanted);
+  platform::dos::close(handle);
   if (got < wanted) {
     // The run time stops the program with its disk-read error: the display goes back to
     // text mode first, then one line says which file it was.
@@ -55,6 +54,6 @@ void RDPIC() {
                  "tutor: the picture file %s holds %lld bytes, but %u are needed "
                  "(disk read error, exit code 100)\n",
                  own.FLNM.bytes().c_str(), static_cast<long long>(have), wanted);
-    plat::halt(100);
+    HALT(100);
   }
 }

@@ -27,18 +27,7 @@ void OUTTEXT1(const Str& s) {
 }
 
 Str CST(std::int32_t v) {
-  char buf[16];
-  int n = 0;
-  // Built from the unsigned magnitude so that the most negative value has its text too.
-  std::uint32_t mag = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  do {
-    buf[n++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag);
-  Str s;
-  if (v < 0) s.push_back('-');
-  while (n) s.push_back(static_cast<Chr>(buf[--n]));
-  return s;
+  return Str::number(v);
 }
 
 namespace shell {

@@ -139,7 +139,7 @@ void PGM() {
     // Keys typed ahead during a chapter never end the program: CH no longer holds the
     // chapter's last key, and the keys still waiting in the keyboard when it returns (a
     // second Esc pressed quickly at its last prompt) are dropped before the menu reads.
-    if (dispatch(CH)) plat::kbd_discard();
+    if (dispatch(CH)) platform::kbd_discard();
     CH = '1';
   }
 }

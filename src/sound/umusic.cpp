@@ -18,18 +18,6 @@ MusicState own;
 
 constexpr double kSemitone = 1.0594630943596712;
 
-// The player's state is shared with the timer tick: the main program changes it only
-// under the audio lock, which stands in for disabling interrupts.
-struct Lock {
-  Lock() : on(plat::has_host()) {
-    if (on) plat::host().lock_audio();
-  }
-  ~Lock() {
-    if (on) plat::host().unlock_audio();
-  }
-  bool on;
-};
-
 double tempo() {
   return real6_value(own.TEMP);
 }
@@ -124,16 +112,16 @@ double POWER2(std::int8_t n) {
 
 void SET_TIMER0(double factor) {
   const std::uint16_t d = sound::timer0_divisor(factor);
-  sound::Lock lock;
-  plat::timer::port_out(0x43, 0x36);
-  plat::timer::port_out(0x40, static_cast<std::uint8_t>(d & 0xFF));
-  plat::timer::port_out(0x40, static_cast<std::uint8_t>(d >> 8));
+  platform::AudioLock lock;
+  platform::timer::port_out(0x43, 0x36);
+  platform::timer::port_out(0x40, static_cast<std::uint8_t>(d & 0xFF));
+  platform::timer::port_out(0x40, static_cast<std::uint8_t>(d >> 8));
 }
 
 void SET_MY_TIMER() {
-  sound::Lock lock;
-  own.OLD_1C = plat::timer::get_tick_handler();
-  plat::timer::set_tick_handler(MY_TIMER);
+  platform::AudioLock lock;
+  own.OLD_1C = platform::timer::get_tick_handler();
+  platform::timer::set_tick_handler(MY_TIMER);
   own.LOW_TIME = 0;
   own.MY_TIME = 0;
 }
@@ -217,7 +205,7 @@ bool INIT_MELODY(const std::uint8_t* p, std::size_t size) {
   }
   if (size < at) return false;
 
-  sound::Lock lock;
+  platform::AudioLock lock;
   own.VOICES_NUM = static_cast<std::uint8_t>(voices);
   std::memcpy(own.TEMP.b, p + 1, 6);
   if (!(sound::real6_value(own.TEMP) > 0)) own.TEMP = sound::real6_of(1.0);
@@ -249,7 +237,7 @@ void SWITCH_SOUND_OFF() {
 }
 
 void NO_MUSIC() {
-  sound::Lock lock;
+  platform::AudioLock lock;
   own.MELODY_ON = false;
   SWITCH_SOUND_OFF();
   own.TEMP = sound::real6_of(1.0);
@@ -257,7 +245,7 @@ void NO_MUSIC() {
 }
 
 void DISABLE_MUSIC() {
-  sound::Lock lock;
+  platform::AudioLock lock;
   SWITCH_SOUND_OFF();
   if (own.FM_PRESENT) {
     SBFD_MUSIC_OFF();
@@ -314,8 +302,8 @@ void END_MANGINA() {
 
 void FINISH_MUSIC() {
   {
-    sound::Lock lock;
-    plat::timer::set_tick_handler(own.OLD_1C);
+    platform::AudioLock lock;
+    platform::timer::set_tick_handler(own.OLD_1C);
   }
   DISABLE_MUSIC();
 }

@@ -46,7 +46,7 @@ struct MusicState {
   std::int8_t SHIFT[MAX_CHANNEL + 1][12] = {};          // sharp (+1) or flat (-1) per pitch class
   std::uint16_t MY_TIME = 0;                            // seconds since the handler was hooked
   std::uint16_t LOW_TIME = 0;                           // ticks within the current second
-  plat::timer::TickHandler OLD_1C = nullptr;            // the tick handler found when hooking ours
+  platform::timer::TickHandler OLD_1C = nullptr;        // the tick handler found when hooking ours
 };
 MusicState& music_state();
 

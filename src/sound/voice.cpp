@@ -1,12 +1,8 @@
 // Spoken feedback: the recorded words after praise and error, played by the voice driver.
-#include <cstdio>
-
 #include "data/globals.h"
-#include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/sbkit.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 namespace sound {
@@ -15,14 +11,6 @@ namespace {
 
 VoiceState own;
 
-// One line on the standard output (it shows in the trace too).
-void write_line(const Str& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-  plat::trace("stdout %s", plat::quote(line).c_str());
-}
-
 }  // namespace
 
 VoiceState& voice_state() {
@@ -30,7 +18,7 @@ VoiceState& voice_state() {
 }
 
 void kit_init() {
-  plat::sbkit::reset();
+  platform::sbkit::reset();
   own.SW_VOC = false;
 }
 
@@ -66,19 +54,19 @@ std::uint16_t GETFILEHANDLE(const Str& name, bool& failed) {
     if (c == 0) break;
     z.push_back(c);
   }
-  const std::uint16_t h = dos::open(z);
+  const std::uint16_t h = platform::dos::open(z);
   failed = h == 0;
   return h;
 }
 
 void CLOSEFILEHANDLE(std::uint16_t handle) {
-  dos::close(handle);
+  platform::dos::close(handle);
 }
 
 void SHOW_ERROR() {
   const std::uint16_t e = CTVD_DRV_ERROR();
-  sound::write_line("Driver error = "_t + CST(e));
-  if (e != 6 && e != 2) sound::write_line("DOS error = "_t + CST(CTVD_EXT_ERROR()));
+  WRITELN("Driver error = "_t + Str::number(e));
+  if (e != 6 && e != 2) WRITELN("DOS error = "_t + Str::number(CTVD_EXT_ERROR()));
 }
 
 void PLAY_VOICE_IN_BKGND() {
@@ -89,22 +77,22 @@ void PLAY_VOICE_IN_BKGND() {
     switch (key) {
       case 27:
         CTVD_STOP();
-        sound::write_line("     Voice Stopped ...."_t);
+        WRITELN("     Voice Stopped ...."_t);
         break;
       case 32:
         CTVD_PAUSE();
-        sound::write_line("     Pause ...."_t);
-        sound::write_line("     Press any key to continue ...."_t);
+        WRITELN("     Pause ...."_t);
+        WRITELN("     Press any key to continue ...."_t);
         if (READKEY() == 0) READKEY();
         CTVD_CONTINUE();
         break;
       case 13:
         CTVD_BREAK_LOOP(1);
-        sound::write_line("     Break-out takes place immediately ...."_t);
+        WRITELN("     Break-out takes place immediately ...."_t);
         break;
       case 9:
         CTVD_BREAK_LOOP(0);
-        sound::write_line("     Break-out takes place after the current loop finishes ...."_t);
+        WRITELN("     Break-out takes place after the current loop finishes ...."_t);
         break;
       default:
         break;
@@ -116,7 +104,7 @@ void OUTPUT_FILE(const Str& name) {
   bool failed = false;
   const std::uint16_t handle = GETFILEHANDLE(name, failed);
   if (failed) {
-    sound::write_line("Open "_t + name + " error ..."_t);
+    WRITELN("Open "_t + name + " error ..."_t);
     return;
   }
   CTVD_SPEAKER(1);

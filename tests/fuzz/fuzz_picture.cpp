@@ -19,10 +19,10 @@ std::string scratch_folder() {
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
   std::string dir = std::string(base) + "/tutor-fuzz-picture-XXXXXX";
   if (!mkdtemp(dir.data())) std::abort();
-  plat::options().data_dir = dir;
+  platform::options().data_dir = dir;
   std::atexit([] {
-    std::remove(plat::data_path("pc1.dat").c_str());
-    rmdir(plat::options().data_dir.c_str());
+    std::remove(platform::data_path("pc1.dat").c_str());
+    rmdir(platform::options().data_dir.c_str());
   });
   return dir;
 }
@@ -31,7 +31,7 @@ std::string scratch_folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string dir = scratch_folder();
-  std::FILE* f = std::fopen(plat::data_path("pc1.dat").c_str(), "wb");
+  std::FILE* f = std::fopen(platform::data_path("pc1.dat").c_str(), "wb");
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   J = 1;
   try {
     RDPIC();
-  } catch (const plat::Quit&) {
+  } catch (const platform::Quit&) {
     // A file shorter than the stored image ends the program with the disk-read error.
     return 0;
   }

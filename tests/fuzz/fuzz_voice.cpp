@@ -8,11 +8,11 @@
 #include "platform/voc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  plat::voc::Header h;
-  plat::voc::read_header(data, size, h);
+  platform::voc::Header h;
+  platform::voc::read_header(data, size, h);
 
   constexpr int kRate = 44100, kChunk = 4096, kLimit = 60 * kRate;
-  plat::voc::Player player;
+  platform::voc::Player player;
   if (player.start(std::vector<std::uint8_t>(data, data + size), kRate) != 0) return 0;
   std::vector<std::int32_t> acc(kChunk);
   for (int made = 0; made < kLimit && !player.done(); made += kChunk) {

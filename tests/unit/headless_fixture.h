@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "hosts/hosts.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -20,39 +21,39 @@
 class HeadlessRun {
  public:
   explicit HeadlessRun(const std::string& keys = "", bool trace_draw = false) {
-    plat::Options& o = plat::options();
-    o = plat::Options{};
+    platform::Options& o = platform::options();
+    o = platform::Options{};
     o.headless = true;
     o.trace_draw = trace_draw;
     o.data_dir = TUTOR_ASSETS_DIR;
-    host_ = plat::make_headless_host(o);
-    plat::mixer::reset();
-    plat::set_host(host_.get());
-    plat::kbd_clear();
+    host_ = hosts::make_headless_host(o);
+    platform::mixer::reset();
+    platform::set_host(host_.get());
+    platform::kbd_clear();
     std::string err;
-    auto steps = plat::parse_key_script(keys, err);
+    auto steps = platform::parse_key_script(keys, err);
     EXPECT_TRUE(steps) << err;
-    plat::set_key_script(steps ? *steps : std::vector<plat::ScriptStep>{});
+    platform::set_key_script(steps ? *steps : std::vector<platform::ScriptStep>{});
     char name[] = "/tmp/tutor-trace-XXXXXX";
     const int fd = mkstemp(name);
     if (fd >= 0) close(fd);
     trace_file_ = name;
-    plat::trace_open(trace_file_);
-    plat::graph_reset();
+    platform::trace_open(trace_file_);
+    platform::graph_reset();
   }
   ~HeadlessRun() {
-    plat::trace_close();
+    platform::trace_close();
     std::remove(trace_file_.c_str());
-    plat::set_host(nullptr);
+    platform::set_host(nullptr);
   }
   // The trace so far.
   std::string trace() {
-    plat::trace_close();
+    platform::trace_close();
     std::ifstream f(trace_file_);
     std::stringstream ss;
     ss << f.rdbuf();
     all_ += ss.str();
-    plat::trace_open(trace_file_);
+    platform::trace_open(trace_file_);
     return all_;
   }
   // Runs f; returns the exit code a Quit carried, or -1 when f returned.
@@ -60,15 +61,15 @@ class HeadlessRun {
   int run(F&& f) {
     try {
       f();
-    } catch (const plat::Quit& q) {
+    } catch (const platform::Quit& q) {
       return q.code;
     }
     return -1;
   }
-  std::uint64_t now_ms() { return plat::now_ms(); }
+  std::uint64_t now_ms() { return platform::now_ms(); }
 
  private:
-  std::unique_ptr<plat::Host> host_;
+  std::unique_ptr<platform::Host> host_;
   std::string trace_file_;
   std::string all_;
 };

@@ -251,8 +251,8 @@ TEST(Calculator, MakersMarkIsFilledAndStaysLeftOfTheEscKey) {
   BAR(0, 0, 300, 100);
   const int x = 20, y = 10, u = 10;
   KVOL(x, y, u);
-  const std::uint8_t* fb = plat::framebuffer();
-  auto px = [&](int px_x, int px_y) { return fb[px_y * plat::kWidth + px_x]; };
+  const std::uint8_t* fb = platform::framebuffer();
+  auto px = [&](int px_x, int px_y) { return fb[px_y * platform::kWidth + px_x]; };
   // A point inside each shape has its colour.
   EXPECT_EQ(px(x + 2 * u, y + 2 * u), 10);  // triangle
   EXPECT_EQ(px(x + 2 * u, y + 3 * u - 1), 10);

@@ -18,7 +18,7 @@ namespace {
 
 std::string text_at(int x, int y, int colour, const Str& s) {
   return "text " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(colour) +
-         " 8x8 2 " + plat::quote(s);
+         " 8x8 2 " + platform::quote(s);
 }
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
@@ -139,7 +139,7 @@ TEST(DivisionMenu, LevelsAndModes) {
   const std::size_t esc = find_line(lines, "key 27");
   const std::size_t two = find_line(lines, "key 50", esc);
   const std::size_t title =
-      find_line(lines, "text 10 20 15 8x8 2 " + plat::quote("קוליח לוגרית"_t));
+      find_line(lines, "text 10 20 15 8x8 2 " + platform::quote("קוליח לוגרית"_t));
   ASSERT_LT(two, lines.size());
   EXPECT_GT(title, two);  // nothing happened on Esc and 7
   EXPECT_EQ(find_line(lines, "key 55", esc), esc + 1);
@@ -178,7 +178,7 @@ TEST(DivisionExample, ZeroRemainderStaysBeforeTheNextDigit) {
       {360, "subtraímos 09 - 9."_t},
   };
   for (const auto& l : lines)
-    EXPECT_TRUE(has(texts, text_at(6, l.y, 15, l.text))) << plat::quote(l.text);
+    EXPECT_TRUE(has(texts, text_at(6, l.y, 15, l.text))) << platform::quote(l.text);
   EXPECT_TRUE(has(texts, text_at(64, 144, 15, "09"_t)));  // the partial number of step 1
   EXPECT_TRUE(has(texts, text_at(160, 117, 15, "1"_t)));  // its quotient digit
   EXPECT_TRUE(has(texts, text_at(80, 160, 15, "9"_t)));   // its product

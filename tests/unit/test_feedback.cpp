@@ -37,8 +37,8 @@ void stamp(std::vector<std::string>& out, unsigned t, int x, int y, int colour,
 }
 
 std::vector<std::uint8_t> screen() {
-  const std::uint8_t* fb = plat::framebuffer();
-  return {fb, fb + plat::kWidth * plat::kHeight};
+  const std::uint8_t* fb = platform::framebuffer();
+  return {fb, fb + platform::kWidth * platform::kHeight};
 }
 
 }  // namespace
@@ -81,9 +81,9 @@ TEST(Feedback, TwoGoodsLeaveTheSameScreen) {
   EXPECT_EQ(screen(), once);
   // The word ends in yellow at (24, 414) over its trail, all of it in the lower left.
   int yellow = 0;
-  for (int y = 0; y < plat::kHeight; ++y)
-    for (int x = 0; x < plat::kWidth; ++x) {
-      const int c = once[static_cast<std::size_t>(y) * plat::kWidth + x];
+  for (int y = 0; y < platform::kHeight; ++y)
+    for (int x = 0; x < platform::kWidth; ++x) {
+      const int c = once[static_cast<std::size_t>(y) * platform::kWidth + x];
       if (!c) continue;
       EXPECT_TRUE(x >= 11 && x < 24 + 48 && y >= 401 && y < 414 + 16) << x << "," << y;
       yellow += c == 14 && x >= 24 && y >= 414;
@@ -134,7 +134,7 @@ TEST_F(PictureFiles, OpenedByNumber) {
 
 TEST_F(PictureFiles, MissingFileIsSilentAndKeepsTheBuffer) {
   HeadlessRun run;
-  plat::options().data_dir = dir();
+  platform::options().data_dir = dir();
   std::memset(shell::state().VSRB, 0x5A, sizeof shell::state().VSRB);
   shell::state().NMPC = 12;
   testing::internal::CaptureStderr();
@@ -148,7 +148,7 @@ TEST_F(PictureFiles, MissingFileIsSilentAndKeepsTheBuffer) {
 
 TEST_F(PictureFiles, ExactlyTheBytesReadIsEnough) {
   HeadlessRun run;
-  plat::options().data_dir = dir();
+  platform::options().data_dir = dir();
   make("pc3.dat", 2048);
   std::memset(shell::state().VSRB, 0x5A, sizeof shell::state().VSRB);
   shell::state().NMPC = 3;
@@ -164,7 +164,7 @@ TEST_F(PictureFiles, ExactlyTheBytesReadIsEnough) {
 TEST_F(PictureFiles, ShortFileEndsTheRunWithCode100) {
   for (std::size_t n : {std::size_t{2047}, std::size_t{0}}) {
     HeadlessRun run;
-    plat::options().data_dir = dir();
+    platform::options().data_dir = dir();
     make("pc5.dat", n);
     shell::state().NMPC = 5;
     testing::internal::CaptureStderr();

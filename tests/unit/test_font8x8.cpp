@@ -5,8 +5,8 @@
 
 #include "platform/font8x8.h"
 
-using font8x8::glyph;
-using font8x8::Table;
+using platform::font8x8::glyph;
+using platform::font8x8::Table;
 
 namespace {
 

@@ -33,10 +33,10 @@ std::vector<std::string> texts_at(const std::string& trace, int y, int c, int sc
 }
 
 bool region_is(int x1, int y1, int x2, int y2, int colour) {
-  const std::uint8_t* fb = plat::framebuffer();
+  const std::uint8_t* fb = platform::framebuffer();
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
-      if (fb[y * plat::kWidth + x] != colour) return false;
+      if (fb[y * platform::kWidth + x] != colour) return false;
   return true;
 }
 

@@ -2,18 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "headless_fixture.h"
 #include "platform/dos.h"
 #include "shell/shell.h"
 
-using plat::ext_key;
-using plat::ScriptStep;
+using platform::ext_key;
+using platform::ScriptStep;
 
 TEST(KeyScript, Tokens) {
   std::string err;
-  auto steps = plat::parse_key_script(
+  auto steps = platform::parse_key_script(
       "Enter Esc # a comment Up\n1 + \"a \\\"b\" wait:250 ahead( x Left ) shot:s.png א F10", err);
   ASSERT_TRUE(steps) << err;
   std::vector<std::vector<std::uint16_t>> keys;
@@ -46,7 +47,7 @@ TEST(KeyScript, ErrorsNameTheTokenAndPosition) {
   };
   for (const auto& c : cases) {
     std::string err;
-    EXPECT_FALSE(plat::parse_key_script(c.script, err)) << c.script;
+    EXPECT_FALSE(platform::parse_key_script(c.script, err)) << c.script;
     EXPECT_NE(err.find(c.message), std::string::npos) << c.script << ": " << err;
   }
 }
@@ -60,7 +61,7 @@ TEST(KeyDelivery, KeysComeOneAtATimeAndWaitsCountFromTheLastRead) {
   EXPECT_FALSE(KEYPRESSED());  // b only from 400 ms on
   EXPECT_EQ(READKEY(), 'b');   // the blocking read jumps the clock
   EXPECT_EQ(run.now_ms(), 400u);
-  EXPECT_EQ(plat::kbd_count(), 0);  // c is not typed ahead
+  EXPECT_EQ(platform::kbd_count(), 0);  // c is not typed ahead
   EXPECT_EQ(READKEY(), 'c');
   EXPECT_EQ(run.now_ms(), 400u);
 }
@@ -68,7 +69,7 @@ TEST(KeyDelivery, KeysComeOneAtATimeAndWaitsCountFromTheLastRead) {
 TEST(KeyDelivery, AheadAndTheEndOfTheScript) {
   HeadlessRun run("ahead(1 2 3)");
   EXPECT_TRUE(KEYPRESSED());
-  EXPECT_EQ(plat::kbd_count(), 3);
+  EXPECT_EQ(platform::kbd_count(), 3);
   EXPECT_EQ(READKEY(), '1');
   EXPECT_EQ(READKEY(), '2');
   EXPECT_EQ(READKEY(), '3');
@@ -87,8 +88,8 @@ TEST(KeyDelivery, TestingForKeysEndsTheRunAfterTenSeconds) {
 
 TEST(KeyDelivery, TypeAheadHoldsFifteenKeys) {
   HeadlessRun run;
-  for (int i = 0; i < 20; ++i) plat::kbd_push('a');
-  EXPECT_EQ(plat::kbd_count(), plat::kTypeAhead);
+  for (int i = 0; i < 20; ++i) platform::kbd_push('a');
+  EXPECT_EQ(platform::kbd_count(), platform::kTypeAhead);
 }
 
 TEST(Graphics, BarIncludesBothCornersAndClips) {
@@ -195,14 +196,52 @@ TEST(Texts, LiteralsAndTheirCharacterTables) {
   EXPECT_EQ(full.size(), 255u);
 }
 
+// The one decoder and the one mapping that the literals, the key scripts and the keys of the
+// window and of the page share: what a byte sequence decodes to, and what a keyboard types.
+TEST(Texts, DecoderAndTypedKeys) {
+  struct Case {
+    const char* utf8;
+    std::size_t used;  // bytes the decoder takes (0: none, it fails)
+    char32_t cp;
+    std::optional<std::uint16_t> key;
+  } cases[] = {
+      {"a", 1, U'a', 'a'},
+      {"~", 1, U'~', '~'},
+      {"\t", 1, U'\t', std::nullopt},  // a character of the texts, not a typed key
+      {"א", 2, U'א', 0x80},
+      {"ת", 2, U'ת', 0x9A},
+      {"é", 2, U'é', std::nullopt},  // in the Portuguese texts, never typed
+      {"÷", 2, U'÷', std::nullopt},
+      {"€", 3, U'€', std::nullopt},  // outside the system's characters
+      {"😀", 4, U'😀', std::nullopt},
+      {"\xd7", 0, 0, std::nullopt},      // cut short
+      {"\xd7x", 0, 0, std::nullopt},     // not followed by a continuation byte
+      {"\x80", 0, 0, std::nullopt},      // a continuation byte alone
+      {"\xf8\x80", 0, 0, std::nullopt},  // no such lead byte
+  };
+  for (const auto& c : cases) {
+    std::size_t i = 0;
+    const auto cp = platform::utf8_next(c.utf8, i);
+    EXPECT_EQ(i, c.used) << c.utf8;
+    EXPECT_EQ(cp.has_value(), c.used > 0) << c.utf8;
+    if (!cp) continue;
+    EXPECT_EQ(*cp, c.cp) << c.utf8;
+    EXPECT_EQ(platform::typed_key(*cp), c.key) << c.utf8;
+    // A typed key is always the byte the texts give the same character.
+    if (c.key) {
+      EXPECT_EQ(platform::code_page_char(*cp)->byte, *c.key) << c.utf8;
+    }
+  }
+}
+
 TEST(Dos, DateTimeFromTheVirtualClock) {
   HeadlessRun run;
-  plat::options().day = 31;
-  plat::options().month = 12;
-  plat::options().year = 2026;
-  plat::options().hour = 23;
-  plat::options().minute = 59;
-  plat::options().second = 59;
+  platform::options().day = 31;
+  platform::options().month = 12;
+  platform::options().year = 2026;
+  platform::options().hour = 23;
+  platform::options().minute = 59;
+  platform::options().second = 59;
   DELAY(1250);
   std::uint16_t y, mo, d, w, h, mi, s, hs;
   GETDATE(y, mo, d, w);
@@ -219,7 +258,7 @@ TEST(Dos, DateTimeFromTheVirtualClock) {
 
 TEST(Dos, RandomIsSeededAndInRange) {
   HeadlessRun run;
-  plat::options().seed = 1234;
+  platform::options().seed = 1234;
   RANDOMIZE();
   std::vector<int> a;
   for (int i = 0; i < 50; ++i) a.push_back(RANDOM(36));
@@ -231,13 +270,13 @@ TEST(Dos, RandomIsSeededAndInRange) {
 
 TEST(Dos, FilesOnlyInsideTheDataFolder) {
   HeadlessRun run;
-  EXPECT_NE(dos::open("pc1.dat"_t), 0);
-  EXPECT_EQ(dos::open("../CMakeLists.txt"_t), 0);
-  EXPECT_EQ(dos::open("/etc/passwd"_t), 0);
+  EXPECT_NE(platform::dos::open("pc1.dat"_t), 0);
+  EXPECT_EQ(platform::dos::open("../CMakeLists.txt"_t), 0);
+  EXPECT_EQ(platform::dos::open("/etc/passwd"_t), 0);
   EXPECT_EQ(events(run.trace(), "open"),
             (std::vector<std::string>{"open \"pc1.dat\" ok", "open \"../CMakeLists.txt\" fail",
                                       "open \"/etc/passwd\" fail"}));
-  dos::close_all();
+  platform::dos::close_all();
 }
 
 namespace {
@@ -245,32 +284,61 @@ int g_ticks = 0;
 std::uint64_t g_last_tick_sample = 0;
 void count_tick() {
   ++g_ticks;
-  g_last_tick_sample = plat::mixer::samples();
+  g_last_tick_sample = platform::mixer::samples();
 }
 }  // namespace
 
 TEST(Timer, TicksCountedInSamplesDoNotDrift) {
   // Ten minutes at the melody's rate (divisor 32768, about 36.4 ticks a second), rendered in
   // uneven pieces as an audio callback would ask for them.
-  plat::mixer::reset();
-  plat::timer::port_out(0x43, 0x36);
-  plat::timer::port_out(0x40, 0x00);
-  plat::timer::port_out(0x40, 0x80);
-  EXPECT_EQ(plat::timer::divisor(), 32768u);
+  platform::mixer::reset();
+  platform::timer::port_out(0x43, 0x36);
+  platform::timer::port_out(0x40, 0x00);
+  platform::timer::port_out(0x40, 0x80);
+  EXPECT_EQ(platform::timer::divisor(), 32768u);
   g_ticks = 0;
-  plat::timer::set_tick_handler(count_tick);
-  const std::uint64_t total = 600ull * plat::kMixRate;
+  platform::timer::set_tick_handler(count_tick);
+  const std::uint64_t total = 600ull * platform::kMixRate;
   std::int16_t buf[1024];
   for (std::uint64_t done = 0; done < total;) {
     const int n = static_cast<int>(std::min<std::uint64_t>(total - done, 137 + done % 887));
-    plat::mixer::render(buf, n);
+    platform::mixer::render(buf, n);
     done += static_cast<std::uint64_t>(n);
   }
-  const std::uint64_t exact = 600ull * plat::kPitHz / 32768;  // 21847 whole ticks
+  const std::uint64_t exact = 600ull * platform::kPitHz / 32768;  // 21847 whole ticks
   EXPECT_EQ(static_cast<std::uint64_t>(g_ticks), exact);
   // The last one falls on the sample of its exact moment.
-  const std::uint64_t want = (exact * 32768 * plat::kMixRate + plat::kPitHz - 1) / plat::kPitHz;
+  const std::uint64_t want =
+      (exact * 32768 * platform::kMixRate + platform::kPitHz - 1) / platform::kPitHz;
   EXPECT_EQ(g_last_tick_sample, want);
-  plat::timer::set_tick_handler(nullptr);
-  plat::mixer::reset();
+  platform::timer::set_tick_handler(nullptr);
+  platform::mixer::reset();
+}
+
+// The catch-up of the hosts without an audio device: silently up to a sample count, the ticks
+// firing on the way; while a device may open, it stops at the tick that makes a sound, so
+// that the device plays that sound from its first sample.
+TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
+  platform::mixer::reset();
+  g_ticks = 0;
+  platform::timer::set_tick_handler(+[] {
+    count_tick();
+    if (g_ticks == 3) platform::mixer::set_speaker(440);
+  });
+  const std::uint64_t period = 65536ull * platform::kMixRate / platform::kPitHz;  // 2422
+  const std::uint64_t end = 11 * period;  // ten ticks' worth and a little more
+  platform::mixer::render_until(end, true);
+  EXPECT_EQ(g_ticks, 3);
+  EXPECT_EQ(platform::mixer::samples(), g_last_tick_sample);  // right after the third tick
+  EXPECT_FALSE(platform::mixer::idle());
+  // Without the stop it goes all the way, sound or none.
+  platform::mixer::render_until(end);
+  EXPECT_EQ(platform::mixer::samples(), end);
+  EXPECT_EQ(g_ticks, 10);
+  // Following a clock from an anchor: 44100 samples a second from where the mixer stood.
+  const auto anchor = platform::mixer::anchor_at(5'000'000);
+  EXPECT_EQ(platform::mixer::samples_at(anchor, 4'000'000), end);  // before it: none
+  EXPECT_EQ(platform::mixer::samples_at(anchor, 5'500'000), end + 22050);
+  platform::timer::set_tick_handler(nullptr);
+  platform::mixer::reset();
 }

@@ -3,11 +3,11 @@
 // pixel's centre its own colour and mixes only neighbours, and the picture's place.
 #include <gtest/gtest.h>
 
+#include "hosts/scaling.h"
 #include "platform/graph.h"
-#include "platform/scaling.h"
 
-using plat::ScaleAxis;
-using plat::ScaleMode;
+using hosts::ScaleAxis;
+using hosts::ScaleMode;
 
 namespace {
 
@@ -39,7 +39,7 @@ void expect_well_formed(const ScaleAxis& ax, int n) {
 TEST(Scaling, WholeScalesAreNearestNeighbourInBothModes) {
   for (ScaleMode mode : {ScaleMode::kWhole, ScaleMode::kSharp})
     for (int s = 1; s <= 6; ++s) {
-      const ScaleAxis ax = plat::scale_axis(640, 0, 640 * s, 640 * s, mode);
+      const ScaleAxis ax = hosts::scale_axis(640, 0, 640 * s, 640 * s, mode);
       ASSERT_EQ(ax.end, 640 * s);
       for (int p = 0; p < ax.end; ++p) {
         ASSERT_EQ(ax.taps[p].w, 0) << "scale " << s << " at " << p;
@@ -60,7 +60,7 @@ TEST(Scaling, SharpKeepsEveryPixelCentreAndMixesOnlyNeighbours) {
                {640, 1200}, {480, 900},  {640, 2880}, {480, 2160}, {640, 700},  {480, 500},
                {640, 641},  {480, 1439}, {640, 933},  {480, 700}};
   for (const auto& c : cases) {
-    const ScaleAxis ax = plat::scale_axis(c.n, 0, c.size, c.size, ScaleMode::kSharp);
+    const ScaleAxis ax = hosts::scale_axis(c.n, 0, c.size, c.size, ScaleMode::kSharp);
     SCOPED_TRACE(testing::Message() << c.n << " on " << c.size);
     expect_well_formed(ax, c.n);
     int mixed = 0;
@@ -77,7 +77,7 @@ TEST(Scaling, SharpKeepsEveryPixelCentreAndMixesOnlyNeighbours) {
 }
 
 TEST(Scaling, SmallerThanTheFrameFiltersLinearly) {
-  const ScaleAxis ax = plat::scale_axis(640, 0, 500, 500, ScaleMode::kSharp);
+  const ScaleAxis ax = hosts::scale_axis(640, 0, 500, 500, ScaleMode::kSharp);
   expect_well_formed(ax, 640);
   EXPECT_EQ(ax.taps.front().a, 0);
   EXPECT_EQ(ax.taps.back().b, 639);
@@ -100,7 +100,7 @@ TEST(Scaling, LayoutPlacesThePicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-    const plat::ScaleLayout l = plat::scale_layout(c.w, c.h, c.mode);
+    const hosts::ScaleLayout l = hosts::scale_layout(c.w, c.h, c.mode);
     EXPECT_EQ(l.x, c.x);
     EXPECT_EQ(l.y, c.y);
     EXPECT_EQ(l.width, c.width);
@@ -111,7 +111,7 @@ TEST(Scaling, LayoutPlacesThePicture) {
     EXPECT_EQ(l.rows.end, std::min(c.y + c.height, c.h));
   }
   // The cut picture shows the frame's middle.
-  const plat::ScaleLayout cut = plat::scale_layout(600, 400, ScaleMode::kWhole);
+  const hosts::ScaleLayout cut = hosts::scale_layout(600, 400, ScaleMode::kWhole);
   EXPECT_EQ(cut.cols.taps.front().a, 20);
   EXPECT_EQ(cut.rows.taps.front().a, 40);
   EXPECT_GT(cut.cols.first[0], cut.cols.last[0]);  // pixel 0 is not in the window

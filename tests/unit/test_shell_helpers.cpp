@@ -26,7 +26,7 @@ TEST(Calibration, TrueDelayMeasuresSixtyInOneSecond) {
 
 TEST(Calibration, PassAcrossAMinuteIsRepeated) {
   HeadlessRun run;
-  plat::options().second = 59;  // the first pass runs from second 59 into the next minute
+  platform::options().second = 59;  // the first pass runs from second 59 into the next minute
   shell::calibrate();
   EXPECT_EQ(shell::state().CZ1, 60);
   EXPECT_EQ(run.now_ms(), 2000u);

@@ -20,7 +20,7 @@ namespace {
 
 // A host whose clock is whatever the test sets; the thread named "lagging" reads it a
 // little behind, as a sound rendered on the mixer's clock may be.
-class ClockHost final : public plat::Host {
+class ClockHost final : public platform::Host {
  public:
   void start() override {}
   void shutdown() override {}
@@ -49,11 +49,11 @@ class TraceTest : public ::testing::Test {
     const int fd = mkstemp(name);
     if (fd >= 0) close(fd);
     file_ = name;
-    plat::set_host(&host_);
+    platform::set_host(&host_);
   }
   void TearDown() override {
-    plat::trace_close();
-    plat::set_host(nullptr);
+    platform::trace_close();
+    platform::set_host(nullptr);
     std::remove(file_.c_str());
   }
   std::vector<std::string> lines() {
@@ -73,42 +73,42 @@ class TraceTest : public ::testing::Test {
 };
 
 TEST_F(TraceTest, TimesNeverGoBack) {
-  plat::trace_open(file_);
+  platform::trace_open(file_);
   const std::uint64_t clock_us[] = {5000, 5999, 3000, 4200, 7000, 6999, 8000};
   for (auto t : clock_us) {
     host_.clock = t;
-    plat::trace("event %llu", static_cast<unsigned long long>(t));
+    platform::trace("event %llu", static_cast<unsigned long long>(t));
   }
-  plat::trace_close();
+  platform::trace_close();
   const auto ls = lines();
   ASSERT_EQ(ls.size(), 7u);
   EXPECT_EQ(ls[2], "5 event 3000");  // the line's own text is kept, its time held at 5
   EXPECT_EQ(times(ls), (std::vector<std::uint64_t>{5, 5, 5, 5, 7, 7, 8}));
   // A new trace is a log of its own.
   host_.clock = 2000;
-  plat::trace_open(file_);
-  plat::trace("again");
-  plat::trace_close();
+  platform::trace_open(file_);
+  platform::trace("again");
+  platform::trace_close();
   EXPECT_EQ(lines(), std::vector<std::string>{"2 again"});
 }
 
 // Two writers, one reading the clock 1.5 ms behind the other, as the audio callback's
 // tones and the program's own events meet in the window's trace.
 TEST_F(TraceTest, TwoThreadsWithClocksApart) {
-  plat::trace_open(file_);
+  platform::trace_open(file_);
   std::atomic<bool> stop{false};
   std::thread audio([&] {
     ClockHost::lagging = true;
-    for (int i = 0; !stop; ++i) plat::trace("sound %d", i);
+    for (int i = 0; !stop; ++i) platform::trace("sound %d", i);
   });
   for (int ms = 0; ms < 400; ++ms) {
     host_.clock = static_cast<std::uint64_t>(ms) * 1000;
-    plat::trace("text %d", ms);
+    platform::trace("text %d", ms);
     std::this_thread::yield();
   }
   stop = true;
   audio.join();
-  plat::trace_close();
+  platform::trace_close();
   const auto ts = times(lines());
   ASSERT_GT(ts.size(), 400u);
   for (std::size_t i = 1; i < ts.size(); ++i)
@@ -119,19 +119,19 @@ TEST_F(TraceTest, TwoThreadsWithClocksApart) {
 // lines written before are all there and whole, the ones after are dropped.
 TEST_F(TraceTest, ClosedWhileAnotherThreadWrites) {
   for (int round = 0; round < 20; ++round) {
-    plat::trace_open(file_);
+    platform::trace_open(file_);
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
     std::thread audio([&] {
       for (int i = 0; !stop; ++i) {
-        plat::trace("fm off %d 60", i);
+        platform::trace("fm off %d 60", i);
         written = i + 1;
       }
     });
     while (written < 50) std::this_thread::yield();
-    plat::trace_close();
-    EXPECT_FALSE(plat::tracing());
-    plat::trace_close();  // twice is harmless
+    platform::trace_close();
+    EXPECT_FALSE(platform::tracing());
+    platform::trace_close();  // twice is harmless
     stop = true;
     audio.join();
     const auto ls = lines();

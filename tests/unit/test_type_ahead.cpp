@@ -69,8 +69,8 @@ const char* const kTypedAhead[] = {
 TEST(TypeAhead, DiscardTakesOnlyWhatIsBuffered) {
   HeadlessRun run("ahead(Up x) y");
   EXPECT_EQ(READKEY(), 0);  // Up's first code; its second and x are waiting
-  plat::kbd_discard();
-  EXPECT_EQ(plat::kbd_count(), 0);  // y is not offered
+  platform::kbd_discard();
+  EXPECT_EQ(platform::kbd_count(), 0);  // y is not offered
   EXPECT_EQ(READKEY(), 'y');
 }
 

@@ -17,15 +17,15 @@ namespace {
 // A headless run with the kit at its defaults and the program's command line.
 struct MusicRun : HeadlessRun {
   explicit MusicRun(std::vector<std::string> args = {}, bool card = true) {
-    plat::options().program_args = std::move(args);
-    plat::options().no_card = !card;
+    platform::options().program_args = std::move(args);
+    platform::options().no_card = !card;
     sound::kit_init();
-    plat::sbkit::unfit_card();
+    platform::sbkit::unfit_card();
     // The player's globals as a fresh run finds them.
     sound::music_state().MELODY_ON = sound::music_state().FM_PRESENT = false;
     for (auto& n : sound::music_state().CURRENT_NOTE_NUM) n = 0;
   }
-  ~MusicRun() { plat::sbkit::unfit_card(); }
+  ~MusicRun() { platform::sbkit::unfit_card(); }
 };
 
 std::vector<std::uint8_t> melody(std::uint8_t voices, sound::Real6 tempo,
@@ -81,9 +81,9 @@ TEST(Timer0, Divisors) {
   // What is written reaches the timer: low byte then high byte after the mode byte.
   HeadlessRun run;
   SET_TIMER0(2.0);
-  EXPECT_EQ(plat::timer::divisor(), 32768u);
+  EXPECT_EQ(platform::timer::divisor(), 32768u);
   SET_TIMER0(1.0);
-  EXPECT_EQ(plat::timer::divisor(), 65535u);
+  EXPECT_EQ(platform::timer::divisor(), 65535u);
 }
 
 TEST(Power2, SemitoneProduct) {
@@ -126,10 +126,10 @@ TEST(FmInit, Switches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
     MusicRun run(c.args);
-    plat::sbkit::Card card;
+    platform::sbkit::Card card;
     card.present = c.card_port != 0;
     card.port = c.card_port;
-    plat::sbkit::fit_card(card);
+    platform::sbkit::fit_card(card);
     FM_INIT();
     EXPECT_EQ(sound::music_state().FM_PRESENT, c.fm);
     EXPECT_EQ(_CT_IO_ADDX, c.port);
@@ -144,9 +144,9 @@ TEST(FmInit, LateChipIsPolled) {
   } cases[] = {{3, true, 30}, {64, true, 640}, {65, false, 640}};
   for (auto c : cases) {
     MusicRun run;
-    plat::sbkit::Card card;
+    platform::sbkit::Card card;
     card.fm_late = c.late;
-    plat::sbkit::fit_card(card);
+    platform::sbkit::fit_card(card);
     FM_INIT();
     EXPECT_EQ(sound::music_state().FM_PRESENT, c.fm) << c.late;
     EXPECT_EQ(run.now_ms(), c.ms) << c.late;
@@ -175,7 +175,7 @@ TEST(Melody, TempoZeroOrNegativeIsOne) {
     const auto d = melody(1, t, {{{60, 3}}});
     ASSERT_TRUE(INIT_MELODY(d.data(), d.size()));
     EXPECT_EQ(sound::real6_value(sound::music_state().TEMP), 1.0);
-    EXPECT_EQ(plat::timer::divisor(), 0xFFFFu);
+    EXPECT_EQ(platform::timer::divisor(), 0xFFFFu);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(Melody, WithoutFmOnlyVoiceZeroPlaysOnTheSpeaker) {
   EXPECT_EQ(s[1], "sound 659");
   EXPECT_EQ(s[2], "sound 784");
   END_MANGINA();
-  EXPECT_EQ(plat::speaker_hz(), 0);
+  EXPECT_EQ(platform::speaker_hz(), 0);
 }
 
 TEST(Melody, NoMusicWhileIdleOnlySilences) {
@@ -204,12 +204,12 @@ TEST(Melody, NoMusicWhileIdleOnlySilences) {
   ASSERT_TRUE(sound::music_state().FM_PRESENT);
   NO_MUSIC();
   EXPECT_FALSE(sound::music_state().MELODY_ON);
-  EXPECT_EQ(plat::timer::divisor(), 0xFFFFu);
+  EXPECT_EQ(platform::timer::divisor(), 0xFFFFu);
   DELAY(500);
   const auto fm = events(run.trace(), "fm");
   EXPECT_EQ(fm, (std::vector<std::string>{"fm off 0 0", "fm off 1 0", "fm off 2 0", "fm off 3 0"}));
   FINISH_MUSIC();
-  EXPECT_EQ(plat::timer::get_tick_handler(), nullptr);
+  EXPECT_EQ(platform::timer::get_tick_handler(), nullptr);
 }
 
 TEST(Melody, SecondsCountBeforeAnyMelody) {

@@ -28,7 +28,7 @@ struct Played {
 
 // Plays a file to its end (or to a limit of frames), in callback-sized pieces.
 Played play(const std::string& name, int rate, std::size_t limit = 2'000'000) {
-  plat::voc::Player p;
+  platform::voc::Player p;
   Played r;
   r.start = p.start(load(name), rate);
   std::int32_t buf[512];
@@ -90,20 +90,20 @@ TEST(VoiceFile, DamagedFilesPlayWhatIsValid) {
     std::uint16_t error;  // the error left at the end
     std::uint16_t dos;
   } cases[] = {
-      {"bad_signature.voc", plat::voc::kNotVoiceFile, 0, plat::voc::kNotVoiceFile, 0},
-      {"bad_checksum.voc", plat::voc::kNotVoiceFile, 0, plat::voc::kNotVoiceFile, 0},
-      {"bad_offset.voc", plat::voc::kNotVoiceFile, 0, plat::voc::kNotVoiceFile, 0},
-      {"short_header.voc", plat::voc::kNotVoiceFile, 0, plat::voc::kNotVoiceFile, 0},
+      {"bad_signature.voc", platform::voc::kNotVoiceFile, 0, platform::voc::kNotVoiceFile, 0},
+      {"bad_checksum.voc", platform::voc::kNotVoiceFile, 0, platform::voc::kNotVoiceFile, 0},
+      {"bad_offset.voc", platform::voc::kNotVoiceFile, 0, platform::voc::kNotVoiceFile, 0},
+      {"short_header.voc", platform::voc::kNotVoiceFile, 0, platform::voc::kNotVoiceFile, 0},
       // The 50 samples that are there, then the end of the file.
-      {"block_too_long.voc", 0, 50, plat::voc::kFileEnds, plat::voc::kDosHandleEof},
-      {"no_terminator.voc", 0, 200, plat::voc::kFileEnds, plat::voc::kDosHandleEof},
+      {"block_too_long.voc", 0, 50, platform::voc::kFileEnds, platform::voc::kDosHandleEof},
+      {"no_terminator.voc", 0, 200, platform::voc::kFileEnds, platform::voc::kDosHandleEof},
       // The damaged block is passed over, the good one after it plays.
-      {"zero_rate.voc", 0, 200, plat::voc::kBadData, 0},
-      {"absurd_rate.voc", 0, 200, plat::voc::kBadData, 0},
-      {"zero_channels.voc", 0, 200, plat::voc::kBadData, 0},
-      {"zero_bits.voc", 0, 200, plat::voc::kBadData, 0},
-      {"unknown_codec.voc", 0, 200, plat::voc::kBadData, 0},
-      {"unknown_block.voc", 0, 200, plat::voc::kBadData, 0},
+      {"zero_rate.voc", 0, 200, platform::voc::kBadData, 0},
+      {"absurd_rate.voc", 0, 200, platform::voc::kBadData, 0},
+      {"zero_channels.voc", 0, 200, platform::voc::kBadData, 0},
+      {"zero_bits.voc", 0, 200, platform::voc::kBadData, 0},
+      {"unknown_codec.voc", 0, 200, platform::voc::kBadData, 0},
+      {"unknown_block.voc", 0, 200, platform::voc::kBadData, 0},
       // A loop for ever that makes no sound ends at once.
       {"endless_empty_loop.voc", 0, 200, 0, 0},
   };
@@ -123,7 +123,7 @@ TEST(VoiceFile, EveryTruncationOfAGoodFileEnds) {
   const auto whole = load("continuation.voc");
   const Played full = play("continuation.voc", 8000);
   for (std::size_t n = 0; n < whole.size(); ++n) {
-    plat::voc::Player p;
+    platform::voc::Player p;
     if (p.start({whole.begin(), whole.begin() + static_cast<long>(n)}, 8000) != 0) continue;
     std::int32_t buf[4096] = {};
     std::size_t made = 0;
@@ -131,7 +131,7 @@ TEST(VoiceFile, EveryTruncationOfAGoodFileEnds) {
       made += static_cast<std::size_t>(p.render(buf, 4096));
     EXPECT_TRUE(p.done()) << n;
     EXPECT_LE(made, full.samples.size()) << n;
-    EXPECT_EQ(p.error(), plat::voc::kFileEnds) << n;
+    EXPECT_EQ(p.error(), platform::voc::kFileEnds) << n;
   }
 }
 
@@ -156,7 +156,7 @@ TEST(VoiceFile, BlockKinds) {
 TEST(VoiceFile, LeavingAnEndlessLoop) {
   for (bool at_once : {true, false}) {
     SCOPED_TRACE(at_once);
-    plat::voc::Player p;
+    platform::voc::Player p;
     ASSERT_EQ(p.start(load("endless_loop.voc"), 8000), 0);
     std::int32_t buf[155] = {};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(p.render(buf, 155), 155);  // still looping

@@ -15,7 +15,7 @@ namespace {
 // A headless run in which the pupil said yes to spoken feedback.
 struct VoiceRun : HeadlessRun {
   explicit VoiceRun(const std::string& keys = "", bool card = true) : HeadlessRun(keys) {
-    plat::options().no_card = !card;
+    platform::options().no_card = !card;
     shell::state().CZ1 = 60;  // a delay service that runs true
     sound::kit_init();
     SWRM = '2';
@@ -27,7 +27,9 @@ struct VoiceRun : HeadlessRun {
     SWRM = 0;
     VOICE_PRESENT = false;
   }
-  void use_fixtures() { plat::options().data_dir = std::string(TUTOR_TEST_DIR) + "/fixtures/voc"; }
+  void use_fixtures() {
+    platform::options().data_dir = std::string(TUTOR_TEST_DIR) + "/fixtures/voc";
+  }
 };
 
 // The trace lines of the given words, in order, without time stamps.

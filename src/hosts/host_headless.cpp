@@ -1,13 +1,14 @@
 // The headless host: no window, no audio device, and a virtual clock that moves only when
 // the program waits. Sound is still rendered (into the WAV file when one is asked for) so
 // that timer ticks fire exactly as they would on the real host.
-#include <algorithm>
-
+#include "hosts/hosts.h"
 #include "platform/core.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 class HeadlessHost final : public Host {
@@ -20,12 +21,8 @@ class HeadlessHost final : public Host {
   void sleep_until(std::uint64_t t_us) override {
     if (rendering_ || t_us <= clock_us_) return;
     // Audio up to the sample of that moment; ticks fire on the way.
-    const std::uint64_t target = t_us * kMixRate / 1'000'000;
     rendering_ = true;
-    while (mixer::samples() < target) {
-      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
-      mixer::render(nullptr, n);
-    }
+    mixer::render_until(t_us * kMixRate / 1'000'000);
     rendering_ = false;
     clock_us_ = t_us;
   }
@@ -49,4 +46,4 @@ std::unique_ptr<Host> make_headless_host(const Options&) {
   return std::make_unique<HeadlessHost>();
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -9,12 +9,13 @@
 #include <cmath>
 #include <string_view>
 
+#include "hosts/hosts.h"
+#include "hosts/web_keys.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
-#include "platform/web_keys.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.
@@ -60,7 +61,9 @@ EM_JS(void, web_program_ended, (int code), {
 });
 // clang-format on
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 // Audio is rendered this far ahead of what is playing, and every wait ends before the
@@ -131,10 +134,11 @@ class WebHost final : public Host {
 
   // A screenshot is the frame as drawn, whatever the canvas shows yet, and no part of the
   // program's time: a key script's waits come out the same with and without its shots.
-  void capture(const std::string& name) {
+  bool take_screenshot(const std::string& name) override {
     const double began = emscripten_get_now();
     web_capture_frame(name.c_str());
     held_us_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000.0);
+    return true;
   }
 
  private:
@@ -167,8 +171,8 @@ class WebHost final : public Host {
     } else {
       clock_driven_ = false;
       // Silence played for want of samples is time that passed: the ticks catch up.
-      for (int gap = web_audio_starved(); gap > 0; gap -= kChunk)
-        mixer::render(nullptr, std::min(gap, kChunk));
+      if (const int gap = web_audio_starved(); gap > 0)
+        mixer::render_until(mixer::samples() + static_cast<std::uint64_t>(gap));
       static std::int16_t pcm[kChunk];
       int q = queued;
       while (q < kLeadFrames) {
@@ -186,16 +190,9 @@ class WebHost final : public Host {
     const std::uint64_t now = now_us();
     if (!clock_driven_) {
       clock_driven_ = true;
-      clock_base_us_ = now;
-      clock_base_samples_ = mixer::samples();
+      anchor_ = mixer::anchor_at(now);
     }
-    const std::uint64_t target = clock_base_samples_ + (now - clock_base_us_) *
-                                                           static_cast<std::uint64_t>(kMixRate) /
-                                                           1'000'000;
-    while (mixer::samples() < target) {
-      const auto n = static_cast<int>(std::min<std::uint64_t>(target - mixer::samples(), 4096));
-      mixer::render(nullptr, n);
-    }
+    mixer::render_until(mixer::samples_at(anchor_, now));
   }
 
   double start_ms_ = 0;
@@ -203,31 +200,19 @@ class WebHost final : public Host {
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;
-  int queued_ = -1;  // the output's queue after the last top-up; -1 without an output
-  bool clock_driven_ = false;
-  std::uint64_t clock_base_us_ = 0;
-  std::uint64_t clock_base_samples_ = 0;
+  int queued_ = -1;            // the output's queue after the last top-up; -1 without an output
+  bool clock_driven_ = false;  // the mixer follows the program's clock from anchor_
+  mixer::ClockAnchor anchor_;
 };
-
-WebHost* the_host = nullptr;
 
 }  // namespace
 
 std::unique_ptr<Host> make_web_host(const Options&) {
-  auto h = std::make_unique<WebHost>();
-  the_host = h.get();
-  return h;
-}
-
-bool web_capture(const std::string& name) {
-  if (!the_host || !has_host() || &host() != the_host) return false;
-  the_host->capture(name);
-  return true;
+  return std::make_unique<WebHost>();
 }
 
 void web_finished(int code) {
-  the_host = nullptr;
   web_program_ended(code);
 }
 
-}  // namespace plat
+}  // namespace hosts

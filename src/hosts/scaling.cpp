@@ -1,11 +1,11 @@
-#include "platform/scaling.h"
+#include "hosts/scaling.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/graph.h"
 
-namespace plat {
+namespace hosts {
 
 namespace {
 
@@ -71,8 +71,8 @@ ScaleAxis scale_axis(int n, int offset, int size, int extent, ScaleMode mode) {
 ScaleLayout scale_layout(int width, int height, ScaleMode mode) {
   ScaleLayout l;
   if (mode == ScaleMode::kWhole) {
-    const int s = std::max(1, std::min(width / kWidth, height / kHeight));
-    l.width = kWidth * s, l.height = kHeight * s;
+    const int s = std::max(1, std::min(width / platform::kWidth, height / platform::kHeight));
+    l.width = platform::kWidth * s, l.height = platform::kHeight * s;
   } else if (width * 3 >= height * 4) {
     // Wider than 4:3: the full height, the width rounded to the nearest pixel.
     l.height = height, l.width = (height * 4 + 1) / 3;
@@ -80,9 +80,9 @@ ScaleLayout scale_layout(int width, int height, ScaleMode mode) {
     l.width = width, l.height = (width * 3 + 2) / 4;
   }
   l.x = (width - l.width) / 2, l.y = (height - l.height) / 2;
-  l.cols = scale_axis(kWidth, l.x, l.width, width, mode);
-  l.rows = scale_axis(kHeight, l.y, l.height, height, mode);
+  l.cols = scale_axis(platform::kWidth, l.x, l.width, width, mode);
+  l.rows = scale_axis(platform::kHeight, l.y, l.height, height, mode);
   return l;
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -20,17 +20,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "hosts/hosts.h"
+#include "hosts/scaling.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/keys.h"
 #include "platform/mixer.h"
-#include "platform/scaling.h"
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,85 +48,15 @@ constexpr std::uint64_t kQuietCloseUs = 3'000'000;
 // ...in a wait with at least this long left: closing takes two or three of its buffers.
 constexpr std::uint64_t kCloseRoomUs = 60'000;
 
-// The second code of the extended keys the program knows.
-int extended_code(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    default:
-      break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return 59 + (k - SDLK_F1);
-  return 0;
-}
-
-// The keypad with Num Lock off gives the arrow and editing keys.
-int keypad_as_editing(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_KP_8:
-      return 72;
-    case SDLK_KP_2:
-      return 80;
-    case SDLK_KP_4:
-      return 75;
-    case SDLK_KP_6:
-      return 77;
-    case SDLK_KP_7:
-      return 71;
-    case SDLK_KP_1:
-      return 79;
-    case SDLK_KP_9:
-      return 73;
-    case SDLK_KP_3:
-      return 81;
-    case SDLK_KP_0:
-      return 82;
-    case SDLK_KP_PERIOD:
-      return 83;
-    default:
-      return 0;
-  }
-}
-
-// Characters typed as text: ASCII as it is, Hebrew letters as code page 862.
-void push_text(const char* utf8) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t cp;
-    int extra;
-    if (*p < 0x80) {
-      cp = *p, extra = 0;
-    } else if ((*p & 0xE0) == 0xC0) {
-      cp = *p & 0x1F, extra = 1;
-    } else if ((*p & 0xF0) == 0xE0) {
-      cp = *p & 0x0F, extra = 2;
+// Characters typed as text, as the keyboard gives them (those it types no code for are
+// dropped; so is a byte that is not well-formed UTF-8).
+void push_text(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (const auto cp = utf8_next(utf8, i)) {
+      if (const auto key = typed_key(*cp)) kbd_push(*key);
     } else {
-      cp = *p & 0x07, extra = 3;
+      ++i;
     }
-    ++p;
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
-    if (cp >= 0x20 && cp <= 0x7E)
-      kbd_push(static_cast<std::uint16_t>(cp));
-    else if (cp >= 0x05D0 && cp <= 0x05EA)
-      kbd_push(static_cast<std::uint16_t>(0x80 + (cp - 0x05D0)));
   }
 }
 
@@ -555,25 +490,13 @@ class SdlHost final : public Host {
 
   // Without an audio device the mixer is driven from here, from where it stands at the
   // moment given, as the program's clock passes.
-  void mixer_anchor(std::uint64_t now) {
-    anchor_samples_ = mixer::samples();
-    anchor_us_ = now;
-  }
+  void mixer_anchor(std::uint64_t now) { anchor_ = mixer::anchor_at(now); }
 
   // Runs the mixer silently up to the program's clock: the timer ticks fire, a voice that
   // plays without a device still comes to its end. While the device may open again, it
   // stops at the first tick that makes something sound: the device plays it from there.
   void drive_mixer(std::uint64_t now) {
-    const std::uint64_t target =
-        anchor_samples_ + (now > anchor_us_ ? (now - anchor_us_) * kMixRate / 1'000'000 : 0);
-    while (mixer::samples() < target) {
-      std::uint64_t n = std::min<std::uint64_t>(target - mixer::samples(), 4096);
-      if (audio_ok_) {
-        if (!mixer::idle()) return;
-        n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(mixer::frames_to_tick()));
-      }
-      mixer::render(nullptr, static_cast<int>(n));
-    }
+    mixer::render_until(mixer::samples_at(anchor_, now), audio_ok_);
   }
 
   void toggle_fullscreen() {
@@ -659,7 +582,7 @@ class SdlHost final : public Host {
   }
 
   void toggle_recording() {
-    AudioLock lock(*this);
+    AudioLock lock;  // this host's own lock: the recording is written by the callback
     if (mixer::wav_recording()) {
       mixer::wav_close();
       trace("host record stop");
@@ -715,29 +638,13 @@ class SdlHost final : public Host {
 
   void key_down(const SDL_Keysym& k) {
     if (control_key(k)) return;
-    switch (k.sym) {
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-        kbd_push(13);
-        return;
-      case SDLK_ESCAPE:
-        kbd_push(27);
-        return;
-      case SDLK_BACKSPACE:
-        kbd_push(8);
-        return;
-      case SDLK_TAB:
-        kbd_push(9);
-        return;
-      default:
-        break;
-    }
-    if (int code = extended_code(k.sym)) {
-      kbd_push(ext_key(static_cast<std::uint8_t>(code)));
-      return;
-    }
-    if (!(k.mod & KMOD_NUM))
-      if (int code = keypad_as_editing(k.sym)) kbd_push(ext_key(static_cast<std::uint8_t>(code)));
+    // The keys the program knows by name; characters come as text (SDL_TEXTINPUT). The
+    // keypad gives the arrow and editing keys with Num Lock off; with it on its digits and
+    // its point type themselves as text.
+    const std::string_view name = SDL_GetKeyName(k.sym);
+    auto code = named_key(KeySource::kWindow, name);
+    if (!code && !(k.mod & KMOD_NUM)) code = named_key(KeySource::kKeypad, name);
+    if (code) kbd_push(*code);
   }
 
   const Options& opt_;
@@ -757,8 +664,7 @@ class SdlHost final : public Host {
   std::uint64_t quiet_since_ = 0;
   std::uint64_t last_quiet_check_ = 0;
   // Where the mixer stood, and when, as the device closed (or was lost).
-  std::uint64_t anchor_samples_ = 0;
-  std::uint64_t anchor_us_ = 0;
+  mixer::ClockAnchor anchor_;
   std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 
@@ -768,4 +674,4 @@ std::unique_ptr<Host> make_sdl_host(const Options& o) {
   return std::make_unique<SdlHost>(o);
 }
 
-}  // namespace plat
+}  // namespace hosts

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace plat {
+namespace hosts {
 
 enum class ScaleMode { kSharp, kWhole };
 
@@ -41,4 +41,4 @@ struct ScaleLayout {
 
 ScaleLayout scale_layout(int width, int height, ScaleMode mode);
 
-}  // namespace plat
+}  // namespace hosts

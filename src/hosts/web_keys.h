@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace plat {
+namespace hosts {
 
 // The key code for a keydown's `key` value: a printable character as itself, a Hebrew
 // letter in code page 862, Enter/Esc/Backspace/Tab as their control codes, and the arrows,
@@ -14,4 +14,4 @@ namespace plat {
 // the program never gets (Shift, Dead, F11, characters outside its set …).
 std::optional<std::uint16_t> web_key_code(std::string_view key);
 
-}  // namespace plat
+}  // namespace hosts

@@ -6,11 +6,11 @@
 
 #include "platform/core.h"
 
-namespace plat {
+namespace hosts {
 
 // Parses the command line into options. Returns 0 to go on, or an exit status: 0 after
 // --help / --version (with done set), 2 for a bad command line (message already printed).
-int parse_options(const std::vector<std::string>& args, Options& out, bool& done);
+int parse_options(const std::vector<std::string>& args, platform::Options& out, bool& done);
 
 // Runs the program's entry on the chosen host and returns the process's exit status.
 int run(int argc, char** argv, int (*entry)());
@@ -19,4 +19,4 @@ int run(int argc, char** argv, int (*entry)());
 // (display restored, sound shut down). Set by the program before it starts.
 void set_shutdown_hook(void (*hook)());
 
-}  // namespace plat
+}  // namespace hosts

@@ -1,4 +1,4 @@
-#include "platform/run.h"
+#include "hosts/run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "hosts/hosts.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
@@ -27,7 +28,9 @@
 #define TUTOR_INSTALLED_ASSETS "/usr/local/share/tutor"
 #endif
 
-namespace plat {
+namespace hosts {
+
+using namespace platform;
 
 namespace {
 
@@ -251,7 +254,7 @@ int run(int argc, char** argv, int (*entry)()) {
   if (!o.trace_file.empty()) trace_open(o.trace_file);
   bool wav_ok = true;
   if (!o.wav_file.empty()) {
-    AudioLock lock(*h);  // the audio callback runs already and writes into the file
+    AudioLock lock;  // the audio callback runs already and writes into the file
     wav_ok = mixer::wav_open(o.wav_file);
   }
   if (!wav_ok) {
@@ -279,10 +282,10 @@ int run(int argc, char** argv, int (*entry)()) {
   trace("exit %d", code);
   trace_close();
   {
-    AudioLock lock(*h);
+    AudioLock lock;
     mixer::wav_close();
   }
-  dos::close_all();
+  platform::dos::close_all();
   h->shutdown();
   set_host(nullptr);
 #ifdef __EMSCRIPTEN__
@@ -291,4 +294,4 @@ int run(int argc, char** argv, int (*entry)()) {
   return code;
 }
 
-}  // namespace plat
+}  // namespace hosts

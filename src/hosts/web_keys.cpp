@@ -1,0 +1,13 @@
+#include "hosts/web_keys.h"
+
+#include "platform/keys.h"
+
+namespace hosts {
+
+using namespace platform;
+
+std::optional<std::uint16_t> web_key_code(std::string_view key) {
+  return key_code(KeySource::kPage, key);
+}
+
+}  // namespace hosts
