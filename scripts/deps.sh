@@ -19,7 +19,9 @@ done
 if [ "${1:-}" = ci ]; then
   # The browser tests' tools, looked for as the web scripts look for them (a node.js from
   # elsewhere brings its own npm).
-  for c in chromium:chromium node:nodejs npm:npm emcmake:emscripten xz:xz-utils; do
+  for c in chromium:chromium firefox-esr:firefox-esr WebKitWebDriver:webkit2gtk-driver \
+           pulseaudio:pulseaudio pactl:pulseaudio-utils node:nodejs npm:npm emcmake:emscripten \
+           xz:xz-utils; do
     command -v "${c%%:*}" >/dev/null || missing+=("${c#*:}")
   done
   [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The browser tests: builds the native tutor (the reference) and the web page, installs the
 # Debian packages they need when missing (chromium, firefox-esr, webkit2gtk-driver with its
-# MiniBrowser, Xvfb for it) and the npm packages of web/package.json, and runs the page in
-# headless chromium (every check), and the same page checks in firefox-esr and WebKitGTK,
+# MiniBrowser, Xvfb for it, PulseAudio for Firefox's sound) and the npm packages of
+# web/package.json, and runs the page in headless chromium (every check), and the same page checks in firefox-esr and WebKitGTK,
 # against native headless runs. TUTOR_ENGINES="chromium firefox webkit" chooses the engines
 # of web/test/engines.test.js.
 set -eu
@@ -14,6 +14,9 @@ command -v chromium >/dev/null || missing+=(chromium)
 command -v firefox-esr >/dev/null || missing+=(firefox-esr)
 command -v WebKitWebDriver >/dev/null || missing+=(webkit2gtk-driver)
 command -v Xvfb >/dev/null || missing+=(xvfb)
+# Firefox plays only into a sound server: the tests start one of their own with a null sink.
+command -v pulseaudio >/dev/null || missing+=(pulseaudio)
+command -v pactl >/dev/null || missing+=(pulseaudio-utils)
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then

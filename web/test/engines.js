@@ -63,14 +63,58 @@ async function chromium() {
   };
 }
 
+// A PulseAudio server of the tests' own with a null sink, which keeps a real clock as a
+// desktop's sound output does: Firefox plays nothing on a machine without a sound output
+// (as a CI machine is), where Chromium and WebKit fall back to a silent one of their own.
+// Resolves with { proc, server } (server: for PULSE_SERVER), or null without pulseaudio.
+async function privatePulse() {
+  const { execFileSync } = require('node:child_process');
+  const os = require('node:os');
+  const path = require('node:path');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tutor-pulse-'));
+  const sock = path.join(dir, 'native');
+  let proc;
+  try {
+    proc = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit',
+      '--system=false', '-L', 'module-null-sink sink_name=tests',
+      '-L', `module-native-protocol-unix socket=${sock} auth-anonymous=1`],
+    { env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: path.join(dir, 'run') },
+      stdio: 'ignore' });
+  } catch (e) {
+    return null;
+  }
+  const stop = () => {
+    proc.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  const alive = await new Promise((resolve) => {
+    proc.on('error', () => resolve(false));
+    setTimeout(() => resolve(true), 0);
+  });
+  if (!alive) return null;
+  const server = `unix:${sock}`;
+  for (let i = 0; i < 50; ++i) {
+    try {
+      execFileSync('pactl', ['info'], { env: { ...process.env, PULSE_SERVER: server }, stdio: 'ignore' });
+      return { server, stop };
+    } catch (e) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  stop();
+  return null;
+}
+
 // ---- Firefox: puppeteer-core over WebDriver BiDi, no driver of its own.
 async function firefox() {
   const puppeteer = require('puppeteer-core');
+  const pulse = await privatePulse();
   const browser = await puppeteer.launch({
     browser: 'firefox',
     protocol: 'webDriverBiDi',
     executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
     headless: true,
+    env: pulse ? { ...process.env, PULSE_SERVER: pulse.server } : process.env,
     // Sound may start without a click on the page, as a test's click is not always taken
     // for a person's.
     extraPrefsFirefox: { 'media.autoplay.default': 0 },
@@ -96,7 +140,10 @@ async function firefox() {
       await page.goto(url);
       return tab;
     },
-    close: () => browser.close(),
+    async close() {
+      await browser.close();
+      if (pulse) pulse.stop();
+    },
   };
 }
 
