@@ -189,32 +189,66 @@ function miniBrowser() {
 
 async function webkit() {
   const xvfb = await startXvfb();
-  const port = await freePort();
   const env = { ...process.env, DISPLAY: xvfb.display };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  const wd = async (method, path, body) => {
+  let driver = null;
+  let base = '';
+  let s = '';  // the session's path
+  const wd = async (method, path, body, timeoutMs = 120000) => {
     const r = await fetch(base + path, {
       method,
       headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
     });
     const j = await r.json();
     if (j.value && j.value.error) throw new Error(`webkit: ${path}: ${j.value.error}: ${j.value.message}`);
     return j.value;
   };
-  let session = null;
-  for (let i = 0; i < 100 && !session; ++i) {
-    try {
-      session = await wd('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
-      });
-    } catch (e) {
-      if (i === 99) throw e;
-      await new Promise((r) => setTimeout(r, 100));
+  // A driver and its browser, with a session whose page loads give up after 20 s.
+  const begin = async () => {
+    const port = await freePort();
+    driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    base = `http://127.0.0.1:${port}`;
+    let session = null;
+    for (let i = 0; i < 100 && !session; ++i) {
+      try {
+        session = await wd('POST', '/session', {
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
+        });
+      } catch (e) {
+        if (i === 99) throw e;
+        await new Promise((r) => setTimeout(r, 100));
+      }
     }
-  }
-  const s = `/session/${session.sessionId}`;
+    s = `/session/${session.sessionId}`;
+    await wd('POST', s + '/timeouts', { pageLoad: 20000 });
+  };
+  const end = async () => {
+    try {
+      await wd('DELETE', s, undefined, 10000);
+    } catch (e) {
+      // A browser that hangs is killed with its driver.
+      try {
+        require('node:child_process').execFileSync('pkill', ['-KILL', '-P', String(driver.pid)]);
+      } catch (e2) {
+        // gone already
+      }
+    }
+    driver.kill('SIGKILL');
+  };
+  // Now and then MiniBrowser never finishes leaving a page that plays sound: then the
+  // browser is started afresh, and the navigation tried once more.
+  const go = async (url) => {
+    try {
+      await wd('POST', s + '/url', { url });
+    } catch (e) {
+      if (!/timeout/i.test(String(e))) throw e;
+      await end();
+      await begin();
+      await wd('POST', s + '/url', { url });
+    }
+  };
+  await begin();
   const element = async (selector) =>
     Object.values(await wd('POST', s + '/element', { using: 'css selector', value: selector }))[0];
   const evaluate = async (fn, arg) => {
@@ -230,12 +264,12 @@ async function webkit() {
     // One window: a new page replaces the last one. The window's outer size is set so that
     // its inner size is the viewport asked for.
     async open(url, viewport) {
-      await wd('POST', s + '/url', { url: 'about:blank' });
+      await go('about:blank');
       await wd('POST', s + '/window/rect', viewport);
       const inner = await evaluate(() => [window.innerWidth, window.innerHeight]);
       await wd('POST', s + '/window/rect', { width: 2 * viewport.width - inner[0],
         height: 2 * viewport.height - inner[1] });
-      await wd('POST', s + '/url', { url });
+      await go(url);
       const tab = {
         engine: 'webkit',
         errors: [],
@@ -259,15 +293,14 @@ async function webkit() {
           h.PNG.bitblt(whole, cut, r[0], r[1], r[2], r[3], 0, 0);
           return h.PNG.sync.write(cut);
         },
-        close: () => wd('POST', s + '/url', { url: 'about:blank' }),
+        close: () => go('about:blank'),
       };
       return tab;
     },
     async close() {
       try {
-        await wd('DELETE', s);
+        await end();
       } finally {
-        driver.kill();
         xvfb.proc.removeAllListeners('exit');
         xvfb.proc.kill();
       }
