@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""The real window's sound output while nothing sounds, and the tone after it.
+"""The real window's sound output while nothing sounds, the tone after it, and short tones.
 
 The tutor runs under Xvfb with SDL's disk audio driver, which writes what the audio device
 plays to a file at the device's own pace, and records the mixer's output with --wav. At
 the main menu, once nothing has sounded for a while, the audio device must be closed (its
 thread gone). The times-table explorer then plays its 1000 Hz tone: the device must open
 again and play that tone whole, sample for sample as the mixer made it (the WAV).
+
+A wrong answer in the times-table drill plays seven 24 ms tones 73 ms apart. The audio
+device asks for its sound in blocks of 11.6 ms; each tone must still sound as long, and
+begin as long after the one before, as the program's clock says (its trace), to 2.5 ms at
+the device's pace.
 
   window_sound.py TUTOR ASSETS
 Exit status 0 when every check passed, 1 otherwise, 77 when Xvfb or xdotool is missing.
@@ -36,6 +41,65 @@ def runs(samples):
     if start is not None:
         out.append((start, len(samples) - zeros))
     return out
+
+
+def traced_tones(lines):
+    """(start ms, end ms) of each speaker tone in the trace."""
+    tones, on = [], None
+    for l in lines:
+        f = l.split()
+        if f[1:2] == ["sound"] and on is None:
+            on = int(f[0])
+        elif f[1:2] == ["nosound"] and on is not None:
+            tones.append((on, int(f[0])))
+            on = None
+    return tones
+
+
+def short_tones(tutor, assets, work):
+    """The checks of the wrong answer's tones; a list of what failed."""
+    wav = os.path.join(work, "bad.wav")
+    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(work, "bad.raw")}
+    with Window(tutor, assets, os.path.join(work, "bad"), ["--scale", "1", "--wav", wav],
+                env=env) as win:
+        win.past_title()
+        start = len(win.lines())
+        # The drill; 99 is no product of the tables.
+        win.keys(("4", "4", 52), ("1", "1", 49), ("2", "2", 50))
+        win.keys(("9", '"9"', 57), ("9", '"9"', 57), settle=0.2)
+        win.keys(("Return", "Enter", 13))
+        end = time.monotonic() + 10
+        while len(traced_tones(win.lines()[start:])) < 7 and time.monotonic() < end:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        win.proc.terminate()
+        win.proc.wait(10)
+        traced = traced_tones(win.lines()[start:])
+        problems = win.sanitizer_reports()
+    with open(wav, "rb") as f:
+        data = f.read()[44:]
+    mixed = runs(struct.unpack(f"<{len(data) // 2}h", data))
+    # Nothing else sounds after the menu: the last tones sounded are the last traced. The
+    # wrong answer's are the short ones (the equation's tone follows them).
+    n = min(len(traced), len(mixed))
+    pairs = [(m, t) for m, t in zip(mixed[-n:] if n else [], traced[-n:] if n else [])
+             if t[1] - t[0] < 40][-7:]
+    if len(pairs) < 7:
+        return problems + [f"the wrong answer's tones: {len(traced)} traced, {len(mixed)} sounded"]
+    ms = lambda n: 1000 * n / 44100
+    # SDL's disk driver takes its blocks a few per cent faster than real time: the tones
+    # keep the program's lengths at the device's pace.
+    pace = ms(pairs[6][0][0] - pairs[0][0][0]) / (pairs[6][1][0] - pairs[0][1][0])
+    lengths = [(ms(b - a), (t1 - t0) * pace) for (a, b), (t0, t1) in pairs]
+    gaps = [(ms(pairs[i + 1][0][0] - pairs[i][0][0]), (pairs[i + 1][1][0] - pairs[i][1][0]) * pace)
+            for i in range(6)]
+    print(f"the wrong answer's tones at the device's pace ({pace:.3f}), sounded/held ms: lengths",
+          " ".join(f"{a:.1f}/{b:.1f}" for a, b in lengths), "; onsets apart",
+          " ".join(f"{a:.1f}/{b:.1f}" for a, b in gaps))
+    if not 0.9 < pace < 1.1 or any(abs(a - b) > 2.5 for a, b in lengths + gaps):
+        problems.append("a short tone did not sound as long, or as far from the one before, "
+                        "as the program held it")
+    return problems
 
 
 def main():
@@ -96,6 +160,7 @@ def main():
         else:
             print(f"the tone after the quiet menu: {b - a} samples "
                   f"({1000 * (b - a) / 44100:.0f} ms), played whole")
+    problems += short_tones(tutor, assets, work)
     for p in problems:
         print("FAIL:", p)
     if problems:

@@ -61,7 +61,8 @@ void push_text(std::string_view utf8) {
 }
 
 void audio_callback(void*, Uint8* stream, int len) {
-  mixer::render(reinterpret_cast<std::int16_t*>(stream), len / 2);
+  // The block stands for the stretch of the program's clock that has just passed.
+  mixer::render(reinterpret_cast<std::int16_t*>(stream), len / 2, now_us());
 }
 
 // A 32-bit pixel of two colours mixed: b by w / 256, each 8-bit channel on its own.
@@ -321,6 +322,7 @@ class SdlHost final : public Host {
     SDL_StartTextInput();
     update_title();
     start_ = Clock::now();
+    mixer::set_timed_speaker(true);  // the audio device renders in blocks, after the fact
     open_audio();
   }
 
@@ -496,7 +498,7 @@ class SdlHost final : public Host {
   // plays without a device still comes to its end. While the device may open again, it
   // stops at the first tick that makes something sound: the device plays it from there.
   void drive_mixer(std::uint64_t now) {
-    mixer::render_until(mixer::samples_at(anchor_, now), audio_ok_);
+    mixer::render_until(mixer::samples_at(anchor_, now), audio_ok_, &anchor_);
   }
 
   void toggle_fullscreen() {

@@ -80,6 +80,7 @@ class WebHost final : public Host {
  public:
   void start() override {
     audio_ = web_audio_present();
+    mixer::set_timed_speaker(true);  // rendered ahead, in the queue's top-ups
     web_canvas_open(framebuffer(), kPalette);
     start_ms_ = emscripten_get_now();
     show(true);
@@ -173,13 +174,17 @@ class WebHost final : public Host {
       // Silence played for want of samples is time that passed: the ticks catch up.
       if (const int gap = web_audio_starved(); gap > 0)
         mixer::render_until(mixer::samples() + static_cast<std::uint64_t>(gap));
+      // What is rendered now stands for the stretch of the program's clock that has
+      // passed since the last top-up, as long as the output took from the queue meanwhile.
       static std::int16_t pcm[kChunk];
+      const std::uint64_t now = now_us();
       int q = queued;
       while (q < kLeadFrames) {
         const int n = std::min(kLeadFrames - q, kChunk);
-        mixer::render(pcm, n);
-        web_audio_push(pcm, n);
         q += n;
+        const auto after = static_cast<std::uint64_t>(kLeadFrames - q) * 1'000'000 / kMixRate;
+        mixer::render(pcm, n, now > after ? now - after : 0);
+        web_audio_push(pcm, n);
       }
       queued_ = q;
     }
@@ -192,7 +197,7 @@ class WebHost final : public Host {
       clock_driven_ = true;
       anchor_ = mixer::anchor_at(now);
     }
-    mixer::render_until(mixer::samples_at(anchor_, now));
+    mixer::render_until(mixer::samples_at(anchor_, now), false, &anchor_);
   }
 
   double start_ms_ = 0;

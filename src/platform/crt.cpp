@@ -113,7 +113,8 @@ void speaker_set(std::uint16_t hz) {
     trace("sound %u", hz);
   else
     trace("nosound");
-  mixer::set_speaker(hz);
+  AudioLock lock;  // a timed change waits in the mixer's queue
+  mixer::set_speaker(hz, now_us());
 }
 
 }  // namespace platform

@@ -25,12 +25,43 @@ struct MixerState {
   bool expect_high = false;
   std::FILE* wav = nullptr;
   std::uint32_t wav_frames = 0;
+  // With timed speaker changes on, the program's changes wait here, in order, for the
+  // render that covers their moment (guarded by the audio lock).
+  bool timed_speaker = false;
+  struct SpeakerChange {
+    std::uint32_t divisor;
+    std::uint64_t t_us;  // on the program's clock
+  };
+  std::vector<SpeakerChange> pending;
+  std::size_t pending_head = 0;  // the first change not yet applied
 };
 
 MixerState m;
 // Per thread: only the thread that renders is inside a tick; the main program is not.
 thread_local bool tick_running = false;
 constexpr int kChunk = 1024;  // the most frames mixed in one go
+
+std::size_t pending_count() {
+  return m.pending.size() - m.pending_head;
+}
+
+// Applies the waiting speaker changes whose moment has come: those at or before the frame
+// at, on a span whose frame 0 sounds at span_start_us. Returns the frame of the next change
+// still waiting (kNone if none is).
+constexpr int kNone = 1 << 30;
+int apply_due(int at, std::uint64_t span_start_us) {
+  for (; m.pending_head < m.pending.size(); ++m.pending_head) {
+    const auto& c = m.pending[m.pending_head];
+    const std::uint64_t frame =
+        c.t_us <= span_start_us ? 0 : (c.t_us - span_start_us) * kMixRate / 1'000'000;
+    if (frame > static_cast<std::uint64_t>(at))
+      return static_cast<int>(std::min<std::uint64_t>(frame, kNone));
+    m.speaker_divisor = c.divisor;
+  }
+  m.pending.clear();
+  m.pending_head = 0;
+  return kNone;
+}
 
 std::uint64_t tick_period() {
   return static_cast<std::uint64_t>(m.divisor) * kMixRate;
@@ -109,34 +140,13 @@ void mix_chunk(std::int16_t* out, int frames) {
   if (out && m.muted.load()) std::fill(out, out + frames, 0);
 }
 
-}  // namespace
-
-namespace mixer {
-
-void reset() {
-  wav_close();
-  m.sources.clear();
-  m.samples = 0;
-  m.speaker_divisor = 0;
-  m.phase = 0;
-  m.divisor = 65536;
-  m.tick_acc = 0;
-  m.tick = nullptr;
-  m.expect_high = false;
-}
-
-void add_source(AudioSource* s) {
-  if (std::find(m.sources.begin(), m.sources.end(), s) == m.sources.end()) m.sources.push_back(s);
-}
-
-void remove_source(AudioSource* s) {
-  m.sources.erase(std::remove(m.sources.begin(), m.sources.end(), s), m.sources.end());
-}
-
-void render(std::int16_t* out, int frames) {
+// Renders frames samples whose frame 0 sounds at span_start_us on the program's clock.
+void render_span(std::int16_t* out, int frames, std::uint64_t span_start_us) {
   int done = 0;
   while (done < frames) {
-    const int chunk = std::min({frames - done, kChunk, mixer::frames_to_tick()});
+    const int next_change = apply_due(done, span_start_us);
+    const int chunk =
+        std::min({frames - done, kChunk, mixer::frames_to_tick(), next_change - done});
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
     m.samples += static_cast<std::uint64_t>(chunk);
@@ -152,17 +162,58 @@ void render(std::int16_t* out, int frames) {
   }
 }
 
+}  // namespace
+
+namespace mixer {
+
+void reset() {
+  wav_close();
+  m.sources.clear();
+  m.samples = 0;
+  m.speaker_divisor = 0;
+  m.phase = 0;
+  m.divisor = 65536;
+  m.tick_acc = 0;
+  m.tick = nullptr;
+  m.expect_high = false;
+  m.timed_speaker = false;
+  m.pending.clear();
+  m.pending_head = 0;
+}
+
+void add_source(AudioSource* s) {
+  if (std::find(m.sources.begin(), m.sources.end(), s) == m.sources.end()) m.sources.push_back(s);
+}
+
+void remove_source(AudioSource* s) {
+  m.sources.erase(std::remove(m.sources.begin(), m.sources.end(), s), m.sources.end());
+}
+
+void render(std::int16_t* out, int frames) {
+  render_span(out, frames, ~std::uint64_t{0});  // every waiting change applies at once
+}
+
+void render(std::int16_t* out, int frames, std::uint64_t span_end_us) {
+  const std::uint64_t span_us = static_cast<std::uint64_t>(frames) * 1'000'000 / kMixRate;
+  render_span(out, frames, span_end_us > span_us ? span_end_us - span_us : 0);
+}
+
 std::uint64_t samples() {
   return m.samples;
 }
-void render_until(std::uint64_t target, bool stop_at_sound) {
+void render_until(std::uint64_t target, bool stop_at_sound, const ClockAnchor* clock) {
   while (m.samples < target) {
     std::uint64_t n = std::min<std::uint64_t>(target - m.samples, 4096);
     if (stop_at_sound) {
       if (!idle()) return;
       n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(frames_to_tick()));
     }
-    render(nullptr, static_cast<int>(n));
+    if (clock) {
+      const std::uint64_t end = m.samples + n - std::min(clock->samples, m.samples + n);
+      render(nullptr, static_cast<int>(n), clock->us + end * 1'000'000 / kMixRate);
+    } else {
+      render(nullptr, static_cast<int>(n));
+    }
   }
 }
 
@@ -176,7 +227,7 @@ std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us) {
 }
 
 bool idle() {
-  return !anything_sounds();
+  return !anything_sounds() && pending_count() == 0;
 }
 int frames_to_tick() {
   const std::uint64_t period = tick_period();
@@ -190,8 +241,16 @@ std::uint64_t sample_time_us() {
   return m.samples * 1'000'000 / kMixRate;
 }
 
-void set_speaker(std::uint16_t hz) {
-  m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
+void set_speaker(std::uint16_t hz, std::uint64_t t_us) {
+  const std::uint32_t divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
+  if (m.timed_speaker && !tick_running)
+    m.pending.push_back({divisor, t_us});
+  else
+    m.speaker_divisor = divisor;
+}
+
+void set_timed_speaker(bool on) {
+  m.timed_speaker = on;
 }
 
 void set_muted(bool mu) {

@@ -32,14 +32,21 @@ void remove_source(AudioSource* s);
 // Renders frames samples of 16-bit mono into out (may be null: the time passes, ticks fire,
 // nothing is kept). Call with the audio lock held.
 void render(std::int16_t* out, int frames);
+// The same for a real host, which renders in blocks, each some while after the moments it
+// stands for: the block is the stretch of the program's clock that ends at span_end_us,
+// and a timed speaker change (see set_timed_speaker) sounds from its own moment in it.
+void render(std::int16_t* out, int frames, std::uint64_t span_end_us);
 // Samples rendered since start.
 std::uint64_t samples();
+struct ClockAnchor;
 // Catches up without an audio device: renders with nothing kept (but the WAV recording) up
 // to the sample count target, in stretches of at most 4096 frames, the timer ticks firing on
 // the way. With stop_at_sound it stops before the first stretch in which something sounds,
-// a tick at the latest: an audio device opened then plays that sound from its start. Call
-// it with the audio lock held (or from the only thread that renders).
-void render_until(std::uint64_t target, bool stop_at_sound = false);
+// a tick at the latest: an audio device opened then plays that sound from its start. With
+// clock (the anchor the target follows) a timed speaker change sounds from its moment.
+// Call it with the audio lock held (or from the only thread that renders).
+void render_until(std::uint64_t target, bool stop_at_sound = false,
+                  const ClockAnchor* clock = nullptr);
 
 // Where the mixer stood, and when, as it began to follow a clock rather than an audio
 // device (the window while its device is closed, the page without a sound output).
@@ -51,7 +58,8 @@ struct ClockAnchor {
 ClockAnchor anchor_at(std::uint64_t now_us);
 // The sample count the mixer reaches at now_us, following the clock from the anchor.
 std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us);
-// True while nothing sounds: the speaker is off and every source is silent. Rendering then
+// True while nothing sounds: the speaker is off (no timed change waits) and every source is
+// silent. Rendering then
 // only moves the clock and fires the timer ticks, so the real host may stop its audio
 // device and pass the time with render(nullptr, ...) until something sounds again.
 bool idle();
@@ -62,7 +70,14 @@ bool in_tick();
 // The moment of the sample being rendered, in microseconds since start.
 std::uint64_t sample_time_us();
 
-void set_speaker(std::uint16_t hz);
+// The speaker's tone (0: off), as the program sets it at t_us on its clock. It changes at
+// once, unless speaker changes are timed and the change is not made by a timer tick.
+void set_speaker(std::uint16_t hz, std::uint64_t t_us);
+// Timed speaker changes, for a real host: a change waits for the render whose span holds
+// its moment, so that a tone sounds as long as the program held it rather than a whole
+// number of the host's blocks. Off in the headless host, which renders as its clock passes,
+// and after reset().
+void set_timed_speaker(bool on);
 void set_muted(bool muted);
 bool muted();
 

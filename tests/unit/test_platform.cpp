@@ -1,6 +1,7 @@
 // The platform services: key scripts and their delivery, the graphics kernel, texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -315,6 +316,98 @@ TEST(Timer, TicksCountedInSamplesDoNotDrift) {
   platform::mixer::reset();
 }
 
+// The lengths of the stretches of out that sound and that are silent, in turn, from the
+// first that sounds (the speaker's square wave is never 0 while it is on).
+std::vector<int> on_off_lengths(const std::vector<std::int16_t>& out) {
+  std::vector<int> runs;
+  std::size_t i = 0;
+  while (i < out.size() && out[i] == 0) ++i;
+  while (i < out.size()) {
+    const bool on = out[i] != 0;
+    std::size_t j = i;
+    while (j < out.size() && (out[j] != 0) == on) ++j;
+    runs.push_back(static_cast<int>(j - i));
+    i = j;
+  }
+  return runs;
+}
+
+// A real host renders in blocks after the moments they stand for. Timed speaker changes
+// sound from their own moments: a run of 20 ms tones 10 ms apart (the praise's pattern) comes
+// out 882 and 441 samples long, whether the blocks are the window's 512 frames or the page's
+// uneven top-ups, not a whole number of blocks.
+TEST(Speaker, TimedChangesSoundFromTheirMoments) {
+  for (const int block : {512, 0}) {  // 0: uneven blocks of 100 to 1400 frames
+    SCOPED_TRACE(block);
+    platform::mixer::reset();
+    platform::mixer::set_timed_speaker(true);
+    struct Change {
+      std::uint16_t hz;
+      std::uint64_t t_us;
+    };
+    std::vector<Change> changes;
+    for (int k = 0; k < 14; ++k) {
+      const std::uint64_t t = 50'000 + 30'000 * static_cast<std::uint64_t>(k);
+      changes.push_back({static_cast<std::uint16_t>(4 * k + 204), t});
+      changes.push_back({0, t + 20'000});
+    }
+    std::vector<std::int16_t> out;
+    std::size_t next = 0;
+    std::uint64_t frames = 0;
+    for (int b = 0; frames < 44100 / 2; ++b) {
+      const int n = block ? block : 100 + (b * 389) % 1300;
+      frames += static_cast<std::uint64_t>(n);
+      const std::uint64_t end_us = frames * 1'000'000 / platform::kMixRate;
+      // The program made every change up to the block's end before the device asked for it.
+      for (; next < changes.size() && changes[next].t_us <= end_us; ++next)
+        platform::mixer::set_speaker(changes[next].hz, changes[next].t_us);
+      std::vector<std::int16_t> buf(static_cast<std::size_t>(n));
+      platform::mixer::render(buf.data(), n, end_us);
+      out.insert(out.end(), buf.begin(), buf.end());
+    }
+    const auto runs = on_off_lengths(out);
+    ASSERT_GE(runs.size(), 28u);
+    for (std::size_t i = 0; i < 27; ++i) EXPECT_NEAR(runs[i], i % 2 ? 441 : 882, 1) << i;
+    EXPECT_TRUE(platform::mixer::idle());
+  }
+  platform::mixer::reset();
+}
+
+// A change that waits keeps the mixer from being idle (a closed device opens for it); one
+// older than the block sounds from its start; a timer tick's change, and any change while
+// changes are not timed (the headless host), takes effect at once.
+TEST(Speaker, WaitingLateAndImmediateChanges) {
+  platform::mixer::reset();
+  platform::mixer::set_timed_speaker(true);
+  std::int16_t buf[512];
+  platform::mixer::set_speaker(1000, 1'000'000);
+  EXPECT_FALSE(platform::mixer::idle());
+  platform::mixer::render(buf, 512, 900'000);  // a block before the change: silent
+  EXPECT_TRUE(std::all_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
+  platform::mixer::render(buf, 512, 2'000'000);  // long after it: sounds throughout
+  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
+  platform::mixer::set_speaker(0, 2'000'000);
+  platform::mixer::render(buf, 512);  // a render without a span takes every waiting change
+  EXPECT_TRUE(platform::mixer::idle());
+
+  g_ticks = 0;
+  platform::timer::set_tick_handler(+[] {
+    count_tick();
+    if (g_ticks == 1) platform::mixer::set_speaker(440, 0);
+  });
+  platform::mixer::render(nullptr, 2560, 0);  // the first tick comes at sample 2422
+  platform::mixer::render(buf, 512, 0);
+  EXPECT_EQ(g_ticks, 1);
+  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
+  platform::timer::set_tick_handler(nullptr);
+
+  platform::mixer::reset();  // not timed
+  platform::mixer::set_speaker(440, 5'000'000);
+  platform::mixer::render(buf, 512, 0);
+  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
+  platform::mixer::reset();
+}
+
 // The catch-up of the hosts without an audio device: silently up to a sample count, the ticks
 // firing on the way; while a device may open, it stops at the tick that makes a sound, so
 // that the device plays that sound from its first sample.
@@ -323,7 +416,7 @@ TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
   g_ticks = 0;
   platform::timer::set_tick_handler(+[] {
     count_tick();
-    if (g_ticks == 3) platform::mixer::set_speaker(440);
+    if (g_ticks == 3) platform::mixer::set_speaker(440, 0);
   });
   const std::uint64_t period = 65536ull * platform::kMixRate / platform::kPitHz;  // 2422
   const std::uint64_t end = 11 * period;  // ten ticks' worth and a little more
