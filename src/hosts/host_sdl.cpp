@@ -60,9 +60,31 @@ void push_text(std::string_view utf8) {
   }
 }
 
+// An audio device just opened fills its buffer first: its first block, and those it asks
+// for at once after it (more than half a block ahead of the clock), come before what sounds
+// (see mixer::render_opening). Set as the device opens; the audio thread's own after that.
+std::atomic<bool> device_opening{false};
+bool filling = false;             // the device is still filling its buffer
+std::uint64_t opened_us = 0;      // when the device opened, on the program's clock
+std::uint64_t frames_opened = 0;  // the frames it has asked for since
+
 void audio_callback(void*, Uint8* stream, int len) {
-  // The block stands for the stretch of the program's clock that has just passed.
-  mixer::render(reinterpret_cast<std::int16_t*>(stream), len / 2, now_us());
+  auto* out = reinterpret_cast<std::int16_t*>(stream);
+  const int frames = len / 2;
+  const std::uint64_t now = now_us();
+  if (device_opening.exchange(false)) {
+    filling = true;
+    opened_us = now;
+    frames_opened = 0;
+  } else if (filling) {
+    const std::uint64_t ahead_us = frames_opened * 1'000'000 / kMixRate;
+    filling = ahead_us > now - opened_us + 256 * 1'000'000 / kMixRate;
+  }
+  if (filling)
+    mixer::render_opening(out, frames);
+  else  // the block stands for the stretch of the program's clock that has just passed
+    mixer::render(out, frames, now);
+  frames_opened += static_cast<std::uint64_t>(frames);
 }
 
 // A 32-bit pixel of two colours mixed: b by w / 256, each 8-bit channel on its own.
@@ -446,6 +468,7 @@ class SdlHost final : public Host {
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audio_) return false;
     quiet_ = false;
+    device_opening = true;
     SDL_PauseAudioDevice(audio_, paused_ ? 1 : 0);
     return true;
   }

@@ -34,6 +34,12 @@ struct MixerState {
   };
   std::vector<SpeakerChange> pending;
   std::size_t pending_head = 0;  // the first change not yet applied
+  // How far behind their moments the changes sound: 0 while the device asks for its blocks
+  // in time; raised when one comes late (a device that stalls for a while after it opens),
+  // so that the tones after it keep their lengths and spacing; back to 0 after a quarter
+  // of a second in which the speaker is off and no change waits.
+  std::uint64_t lag_us = 0;
+  int quiet_frames = 0;
 };
 
 MixerState m;
@@ -49,11 +55,14 @@ std::size_t pending_count() {
 // at, on a span whose frame 0 sounds at span_start_us. Returns the frame of the next change
 // still waiting (kNone if none is).
 constexpr int kNone = 1 << 30;
+constexpr std::uint64_t kMostLagUs = 2'000'000;  // a change later than that sounds at once
 int apply_due(int at, std::uint64_t span_start_us) {
   for (; m.pending_head < m.pending.size(); ++m.pending_head) {
     const auto& c = m.pending[m.pending_head];
-    const std::uint64_t frame =
-        c.t_us <= span_start_us ? 0 : (c.t_us - span_start_us) * kMixRate / 1'000'000;
+    const std::uint64_t t = c.t_us + m.lag_us;
+    if (t < span_start_us && span_start_us - c.t_us <= kMostLagUs)
+      m.lag_us = span_start_us - c.t_us;
+    const std::uint64_t frame = t <= span_start_us ? 0 : (t - span_start_us) * kMixRate / 1'000'000;
     if (frame > static_cast<std::uint64_t>(at))
       return static_cast<int>(std::min<std::uint64_t>(frame, kNone));
     m.speaker_divisor = c.divisor;
@@ -149,6 +158,10 @@ void render_span(std::int16_t* out, int frames, std::uint64_t span_start_us) {
         std::min({frames - done, kChunk, mixer::frames_to_tick(), next_change - done});
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
+    m.quiet_frames = m.speaker_divisor.load() || pending_count()
+                         ? 0
+                         : std::min(m.quiet_frames + chunk, kMixRate);
+    if (m.quiet_frames >= kMixRate / 4) m.lag_us = 0;
     m.samples += static_cast<std::uint64_t>(chunk);
     m.tick_acc += static_cast<std::uint64_t>(chunk) * kPitHz;
     while (m.tick_acc >= tick_period()) {
@@ -179,6 +192,8 @@ void reset() {
   m.timed_speaker = false;
   m.pending.clear();
   m.pending_head = 0;
+  m.lag_us = 0;
+  m.quiet_frames = 0;
 }
 
 void add_source(AudioSource* s) {
@@ -193,8 +208,18 @@ void render(std::int16_t* out, int frames) {
   render_span(out, frames, ~std::uint64_t{0});  // every waiting change applies at once
 }
 
+void render_opening(std::int16_t* out, int frames) {
+  if (pending_count() == 0) {
+    render(out, frames);
+    return;
+  }
+  render(out, frames, m.pending[m.pending_head].t_us + m.lag_us);
+}
+
 void render(std::int16_t* out, int frames, std::uint64_t span_end_us) {
-  const std::uint64_t span_us = static_cast<std::uint64_t>(frames) * 1'000'000 / kMixRate;
+  // Rounded up: a change at span_end_us falls after the block's last frame.
+  const std::uint64_t span_us =
+      (static_cast<std::uint64_t>(frames) * 1'000'000 + kMixRate - 1) / kMixRate;
   render_span(out, frames, span_end_us > span_us ? span_end_us - span_us : 0);
 }
 

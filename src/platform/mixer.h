@@ -36,6 +36,11 @@ void render(std::int16_t* out, int frames);
 // stands for: the block is the stretch of the program's clock that ends at span_end_us,
 // and a timed speaker change (see set_timed_speaker) sounds from its own moment in it.
 void render(std::int16_t* out, int frames, std::uint64_t span_end_us);
+// The first block of an audio device just opened. Some devices (PulseAudio's null sink) ask
+// for one block at once and then for nothing for up to a second: the block stands for the
+// moment just before the first waiting speaker change, which then sounds whole from the
+// next block on, however long that takes to come.
+void render_opening(std::int16_t* out, int frames);
 // Samples rendered since start.
 std::uint64_t samples();
 struct ClockAnchor;

@@ -373,6 +373,39 @@ TEST(Speaker, TimedChangesSoundFromTheirMoments) {
   platform::mixer::reset();
 }
 
+// A device that opens for a tone, asks for one block at once and then for nothing for a
+// second (PulseAudio's null sink does so) while the program makes a wrong answer's seven
+// 24 ms tones 73 ms apart: they sound late, but whole and as far apart. After a quiet
+// quarter of a second the changes are on time again.
+TEST(Speaker, TonesMadeWhileTheDeviceStallsSoundLateButWhole) {
+  platform::mixer::reset();
+  platform::mixer::set_timed_speaker(true);
+  platform::mixer::set_speaker(404, 105'000);
+  std::vector<std::int16_t> out(512);
+  platform::mixer::render_opening(out.data(), 512);  // before the tone: silent
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t v) { return v == 0; }));
+  for (int k = 0; k < 7; ++k) {
+    const std::uint64_t t = 105'000 + 73'000 * static_cast<std::uint64_t>(k);
+    if (k) platform::mixer::set_speaker(static_cast<std::uint16_t>(4 * k + 404), t);
+    platform::mixer::set_speaker(0, t + 24'000);
+  }
+  std::uint64_t frames = 0;
+  for (; frames < 44100; frames += 512) {
+    std::int16_t buf[512];
+    platform::mixer::render(buf, 512, 1'100'000 + (frames + 512) * 1'000'000 / platform::kMixRate);
+    out.insert(out.end(), buf, buf + 512);
+  }
+  const auto runs = on_off_lengths(out);
+  ASSERT_GE(runs.size(), 13u);
+  for (std::size_t i = 0; i < 13; ++i) EXPECT_NEAR(runs[i], i % 2 ? 2161 : 1058, 1) << i;
+  // On time again: a change at 2.2 s sounds from that moment in the block that holds it.
+  platform::mixer::set_speaker(1000, 2'200'000);
+  std::int16_t buf[4410];
+  platform::mixer::render(buf, 4410, 2'250'000);
+  EXPECT_EQ(std::find_if(buf, buf + 4410, [](std::int16_t v) { return v != 0; }) - buf, 2205);
+  platform::mixer::reset();
+}
+
 // A change that waits keeps the mixer from being idle (a closed device opens for it); one
 // older than the block sounds from its start; a timer tick's change, and any change while
 // changes are not timed (the headless host), takes effect at once.
