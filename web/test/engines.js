@@ -35,6 +35,24 @@ async function pollUntil(tab, fn, arg, what, timeout) {
   }
 }
 
+// A tab over a Playwright or a puppeteer page (their calls used here are alike), with the
+// page's errors collected; extra holds what differs.
+function pageTab(engine, page, extra) {
+  const tab = {
+    engine,
+    page,
+    errors: [],
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+    click: (selector) => page.click(selector),
+    press: (key) => page.keyboard.press(key),
+    close: () => page.close(),
+    ...extra,
+  };
+  page.on('pageerror', (e) => tab.errors.push(e.message));
+  return tab;
+}
+
 // ---- Chromium: Playwright.
 async function chromium() {
   const browser = await h.launch();
@@ -42,19 +60,10 @@ async function chromium() {
     name: 'chromium',
     async open(url, viewport, { initScript } = {}) {
       const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
-      const tab = {
-        engine: 'chromium',
-        page,
-        errors: [],
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
-        click: (selector) => page.click(selector),
-        press: (key) => page.keyboard.press(key),
+      const tab = pageTab('chromium', page, {
         canvasPng: () => page.locator('#view').screenshot(),
         cdp: () => page.context().newCDPSession(page),
-        close: () => page.close(),
-      };
-      page.on('pageerror', (e) => tab.errors.push(e.message));
+      });
       if (initScript) await page.addInitScript(initScript);
       await page.goto(url);
       return tab;
@@ -124,18 +133,9 @@ async function firefox() {
     async open(url, viewport, { initScript } = {}) {
       const page = await browser.newPage();
       await page.setViewport({ ...viewport, deviceScaleFactor: 1 });
-      const tab = {
-        engine: 'firefox',
-        page,
-        errors: [],
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
-        click: (selector) => page.click(selector),
-        press: (key) => page.keyboard.press(key),
+      const tab = pageTab('firefox', page, {
         canvasPng: async () => Buffer.from(await (await page.$('#view')).screenshot()),
-        close: () => page.close(),
-      };
-      page.on('pageerror', (e) => tab.errors.push(e.message));
+      });
       if (initScript) await page.evaluateOnNewDocument(initScript);
       await page.goto(url);
       return tab;
