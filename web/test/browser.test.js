@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const h = require('./helpers');
 
 // Key scripts run both natively and in the page; every shot:NAME and the end of the run are
@@ -37,31 +37,18 @@ const scripted = [
     .split(/\s+/).filter((n) => n).map(scenario),
 ];
 
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(h.site, 'tutor.wasm')), `no page in ${h.site}: web/build.sh`);
-  assert.ok(fs.existsSync(h.tutor), `no native build at ${h.tutor}`);
-  server = await h.serve();
-  browser = await h.launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const f = h.pageFixture();
 
 describe('the page', () => {
   test('says what the tutor is and waits for a click, loading only its static files', async () => {
-    const page = await h.openPage(browser, server.url);
+    const page = await h.openPage(f.browser, f.server.url);
     assert.match(await page.textContent('#start'), /arithmetic tutor for children in grades 2 to 4/);
     assert.match(await page.textContent('h1'), /חשבון לכיתות ב-ד/);
     assert.equal(await page.isEnabled('#go'), true);
     assert.equal(await page.isVisible('#canvas'), false);
     await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => window.tutorState.started), false);
-    const loaded = [...server.sent.keys()].sort();
+    const loaded = [...f.server.sent.keys()].sort();
     // The page's files (and, as its service worker takes them for starting offline, the
     // page's other files).
     const pageFiles = ['icon.png', 'index.html', 'touch-keys.js', 'tutor-page.js', 'tutor.css',
@@ -77,7 +64,7 @@ describe('the page', () => {
 
   test('a click starts the program: its title as the native run draws it, crisp at 2x',
     async () => {
-      const page = await h.openPage(browser, server.url + '?seed=1&scale=int');
+      const page = await h.openPage(f.browser, f.server.url + '?seed=1&scale=int');
       await h.clickStart(page);
       await h.waitForKeyWait(page);
       const native = h.nativeRun('');
@@ -111,7 +98,7 @@ describe('the page', () => {
     });
 
   test('keys typed on the page reach the program as the native run gets them', async () => {
-    const page = await h.openPage(browser, server.url + '?seed=1&trace=1');
+    const page = await h.openPage(f.browser, f.server.url + '?seed=1&trace=1');
     await h.clickStart(page);
     await h.waitForKeyWait(page);
     // Past the title (no spoken feedback) to the main menu. There Hebrew letters come as
@@ -143,7 +130,7 @@ describe('the page', () => {
     test(`scripted run, ${c.name}: frames, events and sound equal the native run's`, async () => {
       const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys: c.keys,
         args: c.args.join(' ') });
-      const page = await h.openPage(browser, server.url + '?' + q);
+      const page = await h.openPage(f.browser, f.server.url + '?' + q);
       await h.clickStart(page);
       const status = await h.waitForEnd(page);
       const native = h.nativeRun(c.keys, c.args);

@@ -305,8 +305,28 @@ function programAndTick(trace) {
   return { program: all.filter((e) => !tick(e)), fm: all.filter(tick) };
 }
 
+// The hooks of a test file that needs the page served and Chromium running: before its
+// tests the builds are looked for and both are started (the server by start, serve()
+// unless given), after them both are stopped. The object returned holds them meanwhile.
+function pageFixture(start = serve) {
+  const { before, after } = require('node:test');
+  const assert = require('node:assert');
+  const f = { server: null, browser: null };
+  before(async () => {
+    assert.ok(fs.existsSync(path.join(site, 'tutor.wasm')), `no page in ${site}: web/build.sh`);
+    assert.ok(fs.existsSync(tutor), `no native build at ${tutor}`);
+    f.server = await start();
+    f.browser = await launch();
+  });
+  after(async () => {
+    if (f.browser) await f.browser.close();
+    if (f.server) await (f.server.stop ? f.server.stop() : f.server.close());
+  });
+  return f;
+}
+
 module.exports = {
-  top, site, tutor, serve, launch, openPage, clickStart, waitForKeyWait, waitForEnd,
+  top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
   pageSound, findSamples, soundsToHear, missingSound, pngPalette, programAndTick, PNG,
 };

@@ -10,7 +10,7 @@ const http = require('node:http');
 const path = require('node:path');
 const readline = require('node:readline');
 const zlib = require('node:zlib');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const h = require('./helpers');
 
 const serveScript = path.join(h.top, 'web', 'serve.py');
@@ -77,19 +77,7 @@ const isolation = {
   'cross-origin-embedder-policy': 'require-corp',
 };
 
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(h.site, 'tutor.wasm')), `no page in ${h.site}: web/build.sh`);
-  server = await startServer();
-  browser = await h.launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-});
+const f = h.pageFixture(startServer);
 
 describe('web/serve.py', () => {
   test('sends brotli or gzip as the browser takes it, the file itself otherwise', async () => {
@@ -103,7 +91,7 @@ describe('web/serve.py', () => {
       { file: 'icon.png', accept: 'br, gzip', encoding: undefined, type: 'image/png' },
     ];
     for (const c of cases) {
-      const res = await get(server.url + (c.path ?? c.file), { 'Accept-Encoding': c.accept });
+      const res = await get(f.server.url + (c.path ?? c.file), { 'Accept-Encoding': c.accept });
       const original = fs.readFileSync(path.join(h.site, c.file));
       assert.equal(res.status, 200, c.file);
       assert.equal(res.headers['content-encoding'], c.encoding, c.file);
@@ -115,7 +103,7 @@ describe('web/serve.py', () => {
       assert.ok(body.equals(original), `${c.file} as sent with ${c.encoding} is not the file`);
       if (c.encoding) assert.ok(res.body.length < 0.9 * original.length, `${c.file} ${res.body.length} B`);
       // Revalidated, not sent again.
-      const again = await get(server.url + (c.path ?? c.file),
+      const again = await get(f.server.url + (c.path ?? c.file),
         { 'Accept-Encoding': c.accept, 'If-None-Match': res.headers.etag });
       assert.equal(again.status, 304, c.file);
       assert.equal(again.body.length, 0);
@@ -124,9 +112,9 @@ describe('web/serve.py', () => {
 
   test('sends nothing from outside the page, nor its compressed copies as such', async () => {
     for (const p of ['nothing.js', '..%2fbuild.sh', '%2e%2e/%2e%2e/web/serve.py', 'tutor.wasm.br', 'licences/'])
-      assert.equal((await get(server.url + p)).status, 404, p);
+      assert.equal((await get(f.server.url + p)).status, 404, p);
     const head = await new Promise((resolve, reject) => {
-      http.request(server.url + 'tutor.wasm', { method: 'HEAD' }, resolve).on('error', reject).end();
+      http.request(f.server.url + 'tutor.wasm', { method: 'HEAD' }, resolve).on('error', reject).end();
     });
     assert.equal(head.statusCode, 200);
     assert.equal(Number(head.headers['content-length']), fs.statSync(path.join(h.site, 'tutor.wasm')).size);
@@ -135,13 +123,13 @@ describe('web/serve.py', () => {
 
 describe('the page offline', () => {
   test('a manifest names it in Hebrew and English, with its icons', async () => {
-    const manifest = JSON.parse((await get(server.url + 'manifest.webmanifest')).body);
+    const manifest = JSON.parse((await get(f.server.url + 'manifest.webmanifest')).body);
     assert.match(manifest.name, /[\u05d0-\u05ea]/);
     assert.match(manifest.name, /Arithmetic/);
     assert.ok(manifest.short_name && manifest.start_url && manifest.display);
     assert.ok(manifest.icons.length >= 3);
     for (const icon of manifest.icons) {
-      const res = await get(new URL(icon.src, server.url).href);
+      const res = await get(new URL(icon.src, f.server.url).href);
       assert.equal(res.status, 200, icon.src);
       const png = h.PNG.sync.read(res.body);
       assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
@@ -150,8 +138,8 @@ describe('the page offline', () => {
   });
 
   test('served by web/serve.py, the page is cross-origin isolated', async () => {
-    const page = await browser.newPage();
-    await page.goto(server.url + '?seed=1');
+    const page = await f.browser.newPage();
+    await page.goto(f.server.url + '?seed=1');
     await page.waitForFunction(() => window.tutorState && window.tutorState.ready);
     assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
     await page.close();
@@ -160,7 +148,7 @@ describe('the page offline', () => {
   test('after the first visit it starts with the network gone, cross-origin isolated by its ' +
     'service worker', async () => {
       const plain = await startPlainServer();
-      const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+      const context = await f.browser.newContext({ viewport: { width: 1400, height: 1000 } });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));

@@ -6,31 +6,18 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const h = require('./helpers');
 
-let server;
-let browser;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(h.site, 'tutor.wasm')), `no page in ${h.site}: web/build.sh`);
-  assert.ok(fs.existsSync(h.tutor), `no native build at ${h.tutor}`);
-  server = await h.serve();
-  browser = await h.launch();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const f = h.pageFixture();
 
 // A page in a browser context of its own (viewport, pixel ratio, touch), loaded.
 async function openDevice(device, query = '') {
-  const context = await browser.newContext(device);
+  const context = await f.browser.newContext(device);
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(server.url + query);
+  await page.goto(f.server.url + query);
   await page.waitForFunction(() => window.tutorState && window.tutorState.ready);
   page.done = () => context.close();
   return page;
