@@ -5,27 +5,14 @@
 #   window_test.sh TUTOR [SKIP_CODE]
 set -u
 tutor=$(realpath "$1")
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null ||
-   ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
-  echo "SKIP: xvfb-run, xdotool and python3-xlib are needed"
-  exit 77
-fi
 here=$(dirname "$(realpath "$0")")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$here/window_session.sh"
 
-cat >"$tmp/session.sh" <<EOS
-set -u
-cd "$tmp"
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$tutor" --scale 1 --seed 1 --trace "$tmp/trace" --screenshot "$tmp/shot.png" \
-  --captures "$tmp/captures" \
-  >"$tmp/out" 2>&1 &
-pid=\$!
-wid=\$(xdotool search --sync --onlyvisible --name 'Arithmetic' | head -n 1)
-[ -n "\$wid" ] || { echo "no window appeared"; kill \$pid; exit 1; }
+{
+  session_start "$tutor" --screenshot "$tmp/shot.png" --captures "$tmp/captures"
+  cat <<EOS
 xdotool getwindowname "\$wid" >"$tmp/title"
 sleep 1.5
-xdotool windowfocus --sync "\$wid" 2>/dev/null || true
 for k in \${TUTOR_TITLE_KEYS:-} 5 6 x hebrew_aleph KP_Add KP_Left; do xdotool key --window "\$wid" "\$k"; sleep 0.3; done
 sleep 0.5
 # The window and sound controls, each once; none of them reaches the program.
@@ -41,13 +28,10 @@ key alt+Pause
 echo "\$t0 \$t1" >"$tmp/paused-trace-lines"
 key alt+Return; key alt+Return
 sleep 0.5
-/usr/bin/python3 "$here/close_window.py" "\$wid"
-for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 \$pid 2>/dev/null; then echo "the program did not end when its window was closed"; kill \$pid; exit 1; fi
-wait \$pid
-echo "status \$?" >"$tmp/status"
 EOS
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/session.sh" || { cat "$tmp/out" 2>/dev/null; exit 1; }
+  session_end
+} >"$tmp/session.sh"
+session_run
 
 fail=0
 grep -q 'Arithmetic' "$tmp/title" || { echo "FAIL: window title: $(cat "$tmp/title")"; fail=1; }

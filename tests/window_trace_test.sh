@@ -7,24 +7,12 @@
 #   window_trace_test.sh TUTOR
 set -u
 tutor=$(realpath "$1")
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null ||
-   ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
-  echo "SKIP: xvfb-run, xdotool and python3-xlib are needed"
-  exit 77
-fi
 here=$(dirname "$(realpath "$0")")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$here/window_session.sh"
 
-cat >"$tmp/session.sh" <<EOS
-set -u
-cd "$tmp"
-ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy "$tutor" --scale 1 --seed 1 --trace "$tmp/trace" \
-  >"$tmp/out" 2>&1 &
-pid=\$!
-wid=\$(xdotool search --sync --onlyvisible --name 'Arithmetic' | head -n 1)
-[ -n "\$wid" ] || { echo "no window appeared"; kill \$pid; exit 1; }
-xdotool windowfocus --sync "\$wid" 2>/dev/null || true
+{
+  session_start "$tutor"
+  cat <<EOS
 key() { xdotool key --window "\$wid" "\$1"; sleep "\$2"; }
 sleep 2.5                # the title with its melody
 key Return 0.5           # the title prompt
@@ -39,13 +27,10 @@ key Return 0.8           # the next exercise
 # the prompt and leaves the chapter, the third is typed ahead.
 xdotool key --window "\$wid" --delay 15 greater Escape Escape Escape
 sleep 3
-/usr/bin/python3 "$here/close_window.py" "\$wid"
-for i in \$(seq 50); do kill -0 \$pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 \$pid 2>/dev/null; then echo "the program did not end when its window was closed"; kill \$pid; exit 1; fi
-wait \$pid
-echo "status \$?" >"$tmp/status"
 EOS
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/session.sh" || { cat "$tmp/out" 2>/dev/null; exit 1; }
+  session_end
+} >"$tmp/session.sh"
+session_run
 
 fail=0
 t=$tmp/trace
