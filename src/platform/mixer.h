@@ -36,23 +36,13 @@ void render(std::int16_t* out, int frames);
 // stands for: the block is the stretch of the program's clock that ends at span_end_us,
 // and a timed speaker change (see set_timed_speaker) sounds from its own moment in it.
 void render(std::int16_t* out, int frames, std::uint64_t span_end_us);
-// The first block of an audio device just opened. Some devices (PulseAudio's null sink) ask
-// for one block at once and then for nothing for up to a second: the block stands for the
-// moment just before the first waiting speaker change, which then sounds whole from the
-// next block on, however long that takes to come.
+// A block an audio device just opened asks for while it fills its buffer. Some devices
+// (PulseAudio's null sink) ask for a block or two at once and then for nothing for up to a
+// second: such a block stands for the moment just before the first waiting speaker change,
+// which then sounds whole from the next block on, however long that takes to come.
 void render_opening(std::int16_t* out, int frames);
 // Samples rendered since start.
 std::uint64_t samples();
-struct ClockAnchor;
-// Catches up without an audio device: renders with nothing kept (but the WAV recording) up
-// to the sample count target, in stretches of at most 4096 frames, the timer ticks firing on
-// the way. With stop_at_sound it stops before the first stretch in which something sounds,
-// a tick at the latest: an audio device opened then plays that sound from its start. With
-// clock (the anchor the target follows) a timed speaker change sounds from its moment.
-// Call it with the audio lock held (or from the only thread that renders).
-void render_until(std::uint64_t target, bool stop_at_sound = false,
-                  const ClockAnchor* clock = nullptr);
-
 // Where the mixer stood, and when, as it began to follow a clock rather than an audio
 // device (the window while its device is closed, the page without a sound output).
 struct ClockAnchor {
@@ -63,10 +53,19 @@ struct ClockAnchor {
 ClockAnchor anchor_at(std::uint64_t now_us);
 // The sample count the mixer reaches at now_us, following the clock from the anchor.
 std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us);
+// Catches up without an audio device: renders with nothing kept (but the WAV recording) up
+// to the sample count target, in stretches of at most 4096 frames, the timer ticks firing on
+// the way. With stop_at_sound it stops before the first stretch in which something sounds,
+// a tick at the latest: an audio device opened then plays that sound from its start. With
+// clock (the anchor the target follows) a timed speaker change sounds from its moment.
+// Call it with the audio lock held (or from the only thread that renders).
+void render_until(std::uint64_t target, bool stop_at_sound = false,
+                  const ClockAnchor* clock = nullptr);
+
 // True while nothing sounds: the speaker is off (no timed change waits) and every source is
-// silent. Rendering then
-// only moves the clock and fires the timer ticks, so the real host may stop its audio
-// device and pass the time with render(nullptr, ...) until something sounds again.
+// silent. Rendering then only moves the clock and fires the timer ticks, so the real host
+// may stop its audio device and pass the time with render(nullptr, ...) until something
+// sounds again.
 bool idle();
 // The frames until the next timer tick fires (at least 1).
 int frames_to_tick();
