@@ -187,7 +187,7 @@ for (const name of enginesToTest()) {
         const native = h.nativeRun(keys);
         assert.equal(state.ended, native.status);
         assert.equal(h.missingSound(await h.pageSound(tab), h.soundsToHear(native)), null,
-          `${name}: the melody`);
+          `${name}: the melody (${state.underruns} underruns)`);
         assert.equal(state.underruns, 0, `${name}: underruns`);
         assert.ok(state.pulled >= 10 * 44100, `${name}: ${state.pulled} frames played`);
         assert.equal(state.sound, 'playing', `${name}: the output did not start (${state.audio})`);
