@@ -68,13 +68,21 @@ namespace {
 
 // Audio is rendered this far ahead of what is playing, and every wait ends before the
 // queue has fallen to kLowFrames: the output never runs dry while the program idles, and
-// a tone the program starts is heard at most kLeadFrames (93 ms) later.
+// a tone the program starts is heard kLeadFrames (93 ms) later (on a page slow to repaint,
+// for a moment after a large repaint, later still).
 constexpr int kLeadFrames = 4096;
 constexpr int kLowFrames = 2048;
+// A page that stays busier than this after a large repaint gets the queue filled further
+// before the next one, by at most kMostRepaintFrames (279 ms).
+constexpr double kRepaintBusyMs = 30;
+constexpr int kMostRepaintFrames = 12288;
+constexpr double kProbeMs = 150;
+constexpr int kProbeWaitMs = 5;
 constexpr int kChunk = 1024;
 // Without a running output the mixer follows the program's clock; a key wait then wakes
 // this often to let it catch up (the melody's tick).
 constexpr int kClockWaitMs = 50;
+constexpr double kBusyLookMs = 4;
 
 class WebHost final : public Host {
  public:
@@ -83,7 +91,12 @@ class WebHost final : public Host {
     mixer::set_timed_speaker(true);  // rendered ahead, in the queue's top-ups
     web_canvas_open(framebuffer(), kPalette);
     start_ms_ = emscripten_get_now();
-    show(true);
+    // The whole frame is shown at once, to measure how busy a large repaint keeps the
+    // page before the first screen that needs to know.
+    int x0, y0, x1, y1;
+    take_dirty(x0, y0, x1, y1);
+    start_probe();
+    web_frame_changed(0, 0, kWidth - 1, kHeight - 1, true);
   }
 
   void shutdown() override { show(true); }
@@ -104,7 +117,7 @@ class WebHost final : public Host {
       show(false);
       const auto left_ms =
           static_cast<int>(std::min<std::uint64_t>((t_us - now + 999) / 1000, 1000));
-      web_wait(std::min(left_ms, feed_wait_ms()), false);
+      page_wait(std::min(left_ms, feed_wait_ms()), false);
     }
   }
 
@@ -112,7 +125,7 @@ class WebHost final : public Host {
   // needs more samples.
   void wait_input() override {
     show(true);
-    web_wait(feed_wait_ms(), true);
+    page_wait(feed_wait_ms(), true);
     pump();
   }
 
@@ -125,6 +138,17 @@ class WebHost final : public Host {
   }
 
   void present() override { show(false); }
+
+  // The program draws on between its waits (a screen full of pictures, on a slow or
+  // throttled page, can take longer than the queue lasts): the sound is topped up here
+  // once the queue has fallen below kLowFrames, looked at every kBusyLookMs at most.
+  void keep_sound_fed() override {
+    if (queued_ < 0) return;  // no running output: the waits drive the mixer by the clock
+    const double t = emscripten_get_now();
+    if (t < next_look_ms_) return;
+    next_look_ms_ = t + kBusyLookMs;
+    if (web_audio_queued() < kLowFrames) feed_audio();
+  }
 
   // One thread: the mixer runs only inside pump(), never in the middle of the program's
   // work, so holding the lock only has to keep pump() from rendering.
@@ -148,10 +172,53 @@ class WebHost final : public Host {
   void show(bool at_once) {
     int x0, y0, x1, y1;
     if (take_dirty(x0, y0, x1, y1)) {
+      // Showing a large part of the frame keeps the page's main thread busy for a while
+      // after the hand-over; on a slow or throttled page without a GPU, for longer than
+      // the queue lasts. Where the last one did that, the queue is filled for as long
+      // again, and half as long more, first. (Sound queued beyond the lead makes the
+      // program's next changes sound that much later, a voice with its tones: elsewhere
+      // the lead stays as it is.)
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) >= kWidth * kHeight / 4) {
+        end_probe();
+        if (repaint_busy_ms_ >= kRepaintBusyMs) {
+          const int more = static_cast<int>(repaint_busy_ms_ * 1.5 * kMixRate / 1000);
+          feed_audio(kLeadFrames + std::min(more, kMostRepaintFrames));
+        }
+        start_probe();
+      }
       web_frame_changed(x0, y0, x1, y1, at_once);
     } else if (at_once) {
       web_frame_changed(0, 0, -1, -1, true);  // nothing new; what is pending is shown now
     }
+  }
+
+  // A wait on the page. For kProbeMs from the first wait after a large repaint, the waits
+  // are cut to kProbeWaitMs, to see how long painting it keeps the page busy: the most
+  // that one of them ran over (a key that ends one early tells nothing).
+  void page_wait(int ms, bool for_key) {
+    const double began = emscripten_get_now();
+    if (probing_ && probe_until_ms_ == 0) probe_until_ms_ = began + kProbeMs;
+    if (!probing_ || began >= probe_until_ms_) {
+      end_probe();
+      web_wait(ms, for_key);
+      return;
+    }
+    const int probe = std::min(ms, kProbeWaitMs);
+    web_wait(probe, for_key);
+    probe_late_ms_ = std::max(probe_late_ms_, emscripten_get_now() - began - probe);
+  }
+
+  void start_probe() {
+    end_probe();
+    probing_ = true;
+    probe_late_ms_ = 0;
+    probe_until_ms_ = 0;  // set by the first wait
+  }
+
+  void end_probe() {
+    if (!probing_) return;
+    probing_ = false;
+    repaint_busy_ms_ = probe_late_ms_;
   }
 
   // How long the program may sleep before the output's queue needs topping up.
@@ -162,10 +229,10 @@ class WebHost final : public Host {
 
   // Keeps the output's queue topped up. The mixer's time (and with it the timer tick)
   // follows the output's clock while there is one, the program's clock otherwise.
-  void feed_audio() {
+  void feed_audio(int fill = kLeadFrames) {
     if (locked_ || feeding_ || mixer::in_tick()) return;
     feeding_ = true;
-    const int queued = audio_ ? web_audio_queued() : -1;
+    int queued = audio_ ? web_audio_queued() : -1;
     if (queued < 0) {
       drive_by_clock();
       queued_ = -1;
@@ -174,19 +241,25 @@ class WebHost final : public Host {
       // Silence played for want of samples is time that passed: the ticks catch up.
       if (const int gap = web_audio_starved(); gap > 0)
         mixer::render_until(mixer::samples() + static_cast<std::uint64_t>(gap));
-      // What is rendered now stands for the stretch of the program's clock that has
-      // passed since the last top-up, as long as the output took from the queue meanwhile.
+      // A block at a time, the queue read afresh after each: on a busy or throttled page a
+      // block takes a good part of its own length to render, and the output plays on
+      // meanwhile. Each block stands for the stretch of the program's clock that ends
+      // kLeadFrames after its last frame is queued, so that a change sounds kLeadFrames
+      // after its moment however the top-ups fall (later, and whole, after a fill beyond
+      // the lead). Never more than twice the fill in one go: a page that renders slower
+      // than real time still comes back to the program.
       static std::int16_t pcm[kChunk];
-      const std::uint64_t now = now_us();
-      int q = queued;
-      while (q < kLeadFrames) {
-        const int n = std::min(kLeadFrames - q, kChunk);
-        q += n;
-        const auto after = static_cast<std::uint64_t>(kLeadFrames - q) * 1'000'000 / kMixRate;
-        mixer::render(pcm, n, now > after ? now - after : 0);
+      for (int done = 0; queued >= 0 && queued < fill && done < 2 * fill;) {
+        const int n = std::min(fill - queued, kChunk);
+        const auto ahead_us =
+            static_cast<std::int64_t>(queued + n - kLeadFrames) * 1'000'000 / kMixRate;
+        const auto end = static_cast<std::int64_t>(now_us()) + ahead_us;
+        mixer::render(pcm, n, static_cast<std::uint64_t>(std::max<std::int64_t>(end, 0)));
         web_audio_push(pcm, n);
+        done += n;
+        queued = web_audio_queued();
       }
-      queued_ = q;
+      queued_ = queued;
     }
     feeding_ = false;
   }
@@ -205,6 +278,13 @@ class WebHost final : public Host {
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;
+  double next_look_ms_ = 0;  // when keep_sound_fed() looks at the queue next
+  // How long painting the last large repaint measured kept the page busy; the measuring
+  // of the latest: until when, and the most a wait has run over so far.
+  double repaint_busy_ms_ = 0;
+  bool probing_ = false;
+  double probe_until_ms_ = 0;
+  double probe_late_ms_ = 0;
   int queued_ = -1;            // the output's queue after the last top-up; -1 without an output
   bool clock_driven_ = false;  // the mixer follows the program's clock from anchor_
   mixer::ClockAnchor anchor_;

@@ -7,6 +7,7 @@
 
 #include "platform/core.h"
 #include "platform/font8x8.h"
+#include "platform/host.h"
 #include "platform/raster.h"
 
 namespace platform {
@@ -54,8 +55,11 @@ inline void plot(int x, int y, int c) {
   dirty.add(x, y, x, y);
 }
 
+// After every drawing operation: the frame changed, and the sound may need topping up
+// while the program draws on.
 inline void touched() {
   ++g.version;
+  if (has_host()) host().keep_sound_fed();
 }
 
 int fill_colour_now() {

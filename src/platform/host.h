@@ -29,6 +29,10 @@ class Host {
   virtual void pump() = 0;
   // Shows the frame if it changed since it was last shown.
   virtual void present() = 0;
+  // The program has drawn and goes on without waiting: a host that feeds its sound output
+  // from the program's own thread tops it up here when it runs low. Takes no events and
+  // shows nothing; the other hosts have nothing to do.
+  virtual void keep_sound_fed() {}
 
   // Stands in for disabling interrupts: the audio callback does not run while it is held.
   virtual void lock_audio() = 0;
