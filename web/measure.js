@@ -77,9 +77,9 @@ function treeCpuSeconds(rootPid = process.pid) {
       const g = zlib.gzipSync(body, { level: 9 }).length;
       const b = zlib.brotliCompressSync(body).length;
       raw += body.length, gz += g, br += b;
-      console.log(`  ${name.padEnd(16)} ${String(body.length).padStart(8)} B  gzip ${String(g).padStart(7)} B  brotli ${String(b).padStart(7)} B`);
+      console.log(`  ${name.padEnd(22)} ${String(body.length).padStart(8)} B  gzip ${String(g).padStart(7)} B  brotli ${String(b).padStart(7)} B`);
     }
-    console.log(`  total            ${String(raw).padStart(8)} B  gzip ${String(gz).padStart(7)} B  brotli ${String(br).padStart(7)} B`);
+    console.log(`  total                  ${String(raw).padStart(8)} B  gzip ${String(gz).padStart(7)} B  brotli ${String(br).padStart(7)} B`);
     await page.close();
 
     // Click to the title (the first screen that waits for a key) and, with Enter and "2"

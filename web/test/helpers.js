@@ -38,7 +38,7 @@ async function serve({ isolated = true } = {}) {
       return;
     }
     const body = fs.readFileSync(file);
-    sent.set(path.basename(file), body.length);
+    sent.set(path.relative(site, file), body.length);  // icons/… as they are in the site
     const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
     if (isolated) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
