@@ -168,6 +168,58 @@ TEST(Graphics, TextScaleAndJustification) {
   EXPECT_EQ(GETPIXEL(319 - 24, 100 + 12) + GETPIXEL(320 + 24, 112), 0);
 }
 
+namespace {
+
+// Counts the chances it is given to top up its sound between waits.
+class FeedCountingHost final : public platform::Host {
+ public:
+  void start() override {}
+  void shutdown() override {}
+  std::uint64_t now_us() override { return 0; }
+  void sleep_until(std::uint64_t) override {}
+  void wait_input() override {}
+  void pump() override {}
+  void present() override {}
+  void keep_sound_fed() override { ++feeds; }
+  void lock_audio() override {}
+  void unlock_audio() override {}
+  bool headless() const override { return true; }
+  bool has_audio() const override { return true; }
+  int feeds = 0;
+};
+
+}  // namespace
+
+// The page renders its sound on the program's own thread: a screen full of drawing between
+// two waits must give it the chance to top the sound up, whatever draws it.
+TEST(Graphics, EveryDrawingOperationLetsTheHostKeepTheSoundFed) {
+  HeadlessRun run;
+  std::vector<std::uint8_t> image(IMAGESIZE(0, 0, 7, 7));
+  GETIMAGE(0, 0, 7, 7, image.data());
+  FeedCountingHost counting;
+  platform::Host* headless = &platform::host();
+  platform::set_host(&counting);
+  const std::pair<const char*, void (*)()> drawing[] = {
+      {"CLEARDEVICE", [] { CLEARDEVICE(); }},
+      {"BAR", [] { BAR(10, 10, 40, 40); }},
+      {"LINE", [] { LINE(0, 0, 50, 50); }},
+      {"RECTANGLE", [] { RECTANGLE(60, 60, 90, 90); }},
+      {"CIRCLE", [] { CIRCLE(200, 200, 20); }},
+      {"PUTPIXEL", [] { PUTPIXEL(5, 5, 3); }},
+      {"OUTTEXTXY", [] { OUTTEXTXY(100, 100, "K V O"_t); }},
+      {"FLOODFILL", [] { FLOODFILL(75, 75, 15); }},
+  };
+  for (const auto& [name, draw] : drawing) {
+    const int before = counting.feeds;
+    draw();
+    EXPECT_GT(counting.feeds, before) << name;
+  }
+  const int before = counting.feeds;
+  PUTIMAGE(300, 300, image.data(), COPYPUT);
+  EXPECT_GT(counting.feeds, before) << "PUTIMAGE";
+  platform::set_host(headless);
+}
+
 TEST(Texts, LiteralsAndTheirCharacterTables) {
   constexpr Str he = "הפי"_t;
   static_assert(he.size() == 3 && he[0] == 0x84 && he[2] == 0x89);
