@@ -8,6 +8,7 @@
 
 #include "headless_fixture.h"
 #include "platform/dos.h"
+#include "quiet_host.h"
 #include "shell/shell.h"
 
 using platform::ext_key;
@@ -171,20 +172,9 @@ TEST(Graphics, TextScaleAndJustification) {
 namespace {
 
 // Counts the chances it is given to top up its sound between waits.
-class FeedCountingHost final : public platform::Host {
+class FeedCountingHost final : public QuietHost {
  public:
-  void start() override {}
-  void shutdown() override {}
-  std::uint64_t now_us() override { return 0; }
-  void sleep_until(std::uint64_t) override {}
-  void wait_input() override {}
-  void pump() override {}
-  void present() override {}
   void keep_sound_fed() override { ++feeds; }
-  void lock_audio() override {}
-  void unlock_audio() override {}
-  bool headless() const override { return true; }
-  bool has_audio() const override { return true; }
   int feeds = 0;
 };
 

@@ -15,27 +15,18 @@
 
 #include "platform/core.h"
 #include "platform/host.h"
+#include "quiet_host.h"
 
 namespace {
 
 // A host whose clock is whatever the test sets; the thread named "lagging" reads it a
 // little behind, as a sound rendered on the mixer's clock may be.
-class ClockHost final : public platform::Host {
+class ClockHost final : public QuietHost {
  public:
-  void start() override {}
-  void shutdown() override {}
   std::uint64_t now_us() override {
     const std::uint64_t t = clock.load();
     return lagging && t >= 1500 ? t - 1500 : t;
   }
-  void sleep_until(std::uint64_t) override {}
-  void wait_input() override {}
-  void pump() override {}
-  void present() override {}
-  void lock_audio() override {}
-  void unlock_audio() override {}
-  bool headless() const override { return true; }
-  bool has_audio() const override { return false; }
 
   std::atomic<std::uint64_t> clock{0};
   static thread_local bool lagging;
