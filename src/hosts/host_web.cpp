@@ -209,7 +209,6 @@ class WebHost final : public Host {
   }
 
   void start_probe() {
-    end_probe();
     probing_ = true;
     probe_late_ms_ = 0;
     probe_until_ms_ = 0;  // set by the first wait
