@@ -583,6 +583,8 @@
     if (!hostOpened && state.ended === null) window.Module.tutorPage.ended(status);
   }
 
+  const kNoteLine = 200;  // characters
+
   function showEnd(code) {
     screen.hidden = true;
     startScreen.hidden = false;
@@ -590,8 +592,14 @@
     go.disabled = false;
     go.onclick = () => location.reload();
     go.focus();
+    // The program's own lines, each cut where it runs long (a malformed keys= may hold a
+    // token of thousands of characters); the note wraps what remains.
+    const cut = (line) => {
+      const chars = [...line];
+      return chars.length > kNoteLine ? chars.slice(0, kNoteLine - 1).join('') + '…' : line;
+    };
     note.textContent = code === 0 ? '' : 'The program ended with status ' + code + '.' +
-      (state.errors.length ? ' ' + state.errors.join(' ') : '');
+      (state.errors.length ? ' ' + state.errors.map(cut).join(' ') : '');
     if (document.fullscreenElement) document.exitFullscreen();
   }
 
