@@ -262,11 +262,13 @@ describe('the on-screen keys', () => {
     { name: 'a tablet, 1366 x 1024', device: tablet(1366, 1024), expect: { key: 72, share: 0.75 } },
     { name: 'a phone held sideways, 844 x 390', device: phone(844, 390),
       expect: { key: 48, share: 0.85, beside: true } },
-    { name: 'a phone held upright, 390 x 844', device: phone(390, 844), expect: { key: 48, share: 0, hint: true },
+    { name: 'a phone held upright, 390 x 844', device: phone(390, 844),
+      expect: { key: 48, share: 0, hint: true },
       taps: 'Enter 2 1 Enter Enter 4 + 8 * 6 / 2 = c 5 - 1 = Esc 9 7 Bksp 6 Enter' },
   ];
   for (const d of devices) {
-    test(`${d.name}: the keys' sizes and places, the picture's share${d.taps ? '; taps reach the chapters' : ''}`,
+    const walk = d.taps ? '; taps reach the chapters' : '';
+    test(`${d.name}: the keys' sizes and places, the picture's share${walk}`,
       async (t) => {
         const page = await openDevice(d.device, '?seed=1&trace=1');
         await page.locator('#go').tap();
@@ -275,8 +277,8 @@ describe('the on-screen keys', () => {
         const seen = await page.evaluate(seenLayout);
         const key = checkLayout(seen, d.expect, d.name);
         t.diagnostic(`keys ${key} CSS px (${await page.locator('#touch-keys').getAttribute('data-layout')}), ` +
-          `the picture ${seen.picture.width} x ${seen.picture.height}, ${(100 * seen.picture.height / H).toFixed(1)} % ` +
-          'of the height');
+          `the picture ${seen.picture.width} x ${seen.picture.height}, ` +
+          `${(100 * seen.picture.height / H).toFixed(1)} % of the height`);
         const look = path.join(require('node:os').tmpdir(), `tutor-touch-${W}x${H}.png`);
         fs.writeFileSync(look, await page.screenshot());
         if (d.taps) {
@@ -437,7 +439,8 @@ describe('installed as an app', () => {
     assert.deepEqual(loaded, manifest.icons.map((i) => i.sizes));
     const purposes = (i) => (i.purpose || 'any').split(' ');
     for (const [size, purpose] of [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']])
-      assert.ok(manifest.icons.some((i) => i.sizes === size && purposes(i).includes(purpose)), `${size} ${purpose}`);
+      assert.ok(manifest.icons.some((i) => i.sizes === size && purposes(i).includes(purpose)),
+        `${size} ${purpose}`);
     for (const icon of manifest.icons.filter((i) => purposes(i).includes('maskable'))) {
       const png = h.PNG.sync.read(fs.readFileSync(path.join(h.site, icon.src)));
       const n = png.width, px = (x, y) => png.data.readUInt32BE((y * n + x) * 4);
