@@ -77,7 +77,8 @@ cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/audio-worklet.js" "$
 cp "$top/web/touch-keys.js" "$top/web/manifest.webmanifest" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
 mkdir -p "$site/icons"
-cp "$top"/assets/icons/{48x48,64x64,128x128,256x256}.png "$site/icons/"
+cp "$top"/assets/icons/{48x48,64x64,128x128,192x192,256x256,512x512}.png "$site/icons/"
+cp "$top"/assets/icons/maskable-{192x192,512x512}.png "$site/icons/"
 # The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
 mkdir -p "$site/licences"
 cp "$top/packaging/copyright" "$site/licences/copyright.txt"

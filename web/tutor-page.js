@@ -430,16 +430,19 @@
     } catch (e) { /* not supported: the sizes asked for stand */ }
   }
 
-  // The picture, the on-screen keys (when shown) and the bar, laid out in the window: the
-  // keys in a column beside the picture or in rows under it, whichever leaves the larger
-  // picture.
+  // The picture, the on-screen keys (when shown) and the bar, laid out in the window as
+  // touchKeys.plan() places them; on a phone held upright, a line under the picture says to
+  // turn it.
+  const turnHint = document.getElementById('turn-hint');
+  const kPhoneWidth = 600;  // CSS pixels: narrower and upright, a phone held upright
+
   function fit() {
     if (screen.hidden) return;
     const dpr = window.devicePixelRatio || 1;
     const full = !!document.fullscreenElement;
     const barHeight = full ? 0 : kBarHeight;
     const W = document.documentElement.clientWidth || window.innerWidth;
-    const H = window.innerHeight - barHeight;
+    const H = window.innerHeight;
     bar.hidden = full;
     touchPanel.hidden = !keysShown;
     keysToggle.setAttribute('aria-pressed', String(keysShown));
@@ -447,40 +450,37 @@
     const snap = (v) => step * Math.round(v / step);
     const sizeFor = (w, h) => frameSize(Math.floor(w * dpr), Math.floor(h * dpr), step);
 
-    let f, x, y;  // the picture's size and place, in device pixels
+    const upright = keysShown && W < H && W < kPhoneWidth;
+    turnHint.hidden = !upright;
+    if (upright) turnHint.style.width = W - 2 * kPad + 'px';
     const plan = keysShown
-      ? touchKeys.plan(W, H, kPad, (w, h) => (w > 0 && h > 0 ? sizeFor(w, h).h / dpr : 0))
+      ? touchKeys.plan(W, H, {pad: kPad, bar: barHeight, hint: upright ? turnHint.offsetHeight : 0,
+        frameFor: (w, h) => (w > 0 && h > 0 ? sizeFor(w, h).h / dpr : 0)})
       : null;
+    let room = {x: 0, y: 0, w: W, h: H - barHeight};
     if (plan) {
       touchKeys.arrange(touchPanel, plan);
-      let px, py;
-      if (plan.layout.place === 'side') {
-        f = sizeFor(W - plan.width - 3 * kPad, H - 2 * kPad);
-        const group = f.w / dpr + kPad + plan.width;
-        x = snap(((W - group) / 2) * dpr);
-        y = snap(((H - f.h / dpr) / 2) * dpr);
-        px = x / dpr + f.w / dpr + kPad;
-        py = (H - plan.height) / 2;
-      } else {
-        f = sizeFor(W - 2 * kPad, H - plan.height - 3 * kPad);
-        const group = f.h / dpr + kPad + plan.height;
-        x = snap(((W - f.w / dpr) / 2) * dpr);
-        y = snap(((H - group) / 2) * dpr);
-        px = (W - plan.width) / 2;
-        py = y / dpr + f.h / dpr + kPad;
-      }
-      touchPanel.style.left = px + 'px';
-      touchPanel.style.top = py + 'px';
+      room = plan.room;
     } else {
       touchPanel.hidden = true;
-      f = sizeFor(W, H);
-      x = snap(((W - f.w / dpr) / 2) * dpr);
-      y = snap(((H - f.h / dpr) / 2) * dpr);
     }
+    // The picture's size and place, in device pixels: in the middle of its room, or at its
+    // top above keys.
+    const f = sizeFor(room.w, room.h);
+    const x = snap((room.x + (room.w - f.w / dpr) / 2) * dpr);
+    const y = snap((plan && plan.top ? room.y : room.y + (room.h - f.h / dpr) / 2) * dpr);
     view.style.left = x / dpr + 'px';
     view.style.top = y / dpr + 'px';
     view.style.width = f.w / dpr + 'px';
     view.style.height = f.h / dpr + 'px';
+    // The bar: under the picture beside keys, across the foot otherwise.
+    const underPicture = plan && plan.barUnderPicture;
+    bar.style.left = (underPicture ? x / dpr : 0) + 'px';
+    bar.style.width = (underPicture ? f.w / dpr : W) + 'px';
+    if (upright) {
+      turnHint.style.left = kPad + 'px';
+      turnHint.style.top = (y + f.h) / dpr + kPad + 'px';
+    }
     asked = f;
     sizeView(f.w, f.h);
   }
@@ -583,6 +583,8 @@
     if (!hostOpened && state.ended === null) window.Module.tutorPage.ended(status);
   }
 
+  const kNoteLine = 200;  // characters
+
   function showEnd(code) {
     screen.hidden = true;
     startScreen.hidden = false;
@@ -590,8 +592,14 @@
     go.disabled = false;
     go.onclick = () => location.reload();
     go.focus();
+    // The program's own lines, each cut where it runs long (a malformed keys= may hold a
+    // token of thousands of characters); the note wraps what remains.
+    const cut = (line) => {
+      const chars = [...line];
+      return chars.length > kNoteLine ? chars.slice(0, kNoteLine - 1).join('') + '…' : line;
+    };
     note.textContent = code === 0 ? '' : 'The program ended with status ' + code + '.' +
-      (state.errors.length ? ' ' + state.errors.join(' ') : '');
+      (state.errors.length ? ' ' + state.errors.map(cut).join(' ') : '');
     if (document.fullscreenElement) document.exitFullscreen();
   }
 

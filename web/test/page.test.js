@@ -168,62 +168,178 @@ async function tapKey(page, word) {
   }));
 }
 
+// What the page shows where, in CSS pixels (run in the page): the picture, the bar, the
+// line that says to turn a phone (when shown) and every on-screen key, with its group.
+function seenLayout() {
+  const rect = (e) => {
+    const b = e.getBoundingClientRect();
+    return { x: b.left, y: b.top, width: b.width, height: b.height };
+  };
+  const hint = document.getElementById('turn-hint');
+  return {
+    W: document.documentElement.clientWidth,
+    H: window.innerHeight,
+    picture: rect(document.getElementById('view')),
+    bar: rect(document.getElementById('bar')),
+    hint: hint && !hint.hidden ? { ...rect(hint), text: hint.textContent.replace(/\s+/g, ' ') } : null,
+    keys: [...document.querySelectorAll('#touch-keys .key')].filter((k) => k.getClientRects().length)
+      .map((k) => ({ key: k.dataset.key, main: !!k.closest('.main'), ...rect(k) })),
+    all: window.touchKeys.keys,
+  };
+}
+
+// The keys every screen uses; the others are grouped apart.
+const kMainKeys = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Enter', 'Escape', 'Backspace'];
+
+// Checks a layout seen in a window against what the device needs (e: the least key, the
+// picture's least share of the window's height, keys beside the picture, the line to turn
+// the phone); returns the smallest key.
+function checkLayout(s, e, who) {
+  const { W, H } = s;
+  const at = (r) => `${r.key || ''} ${JSON.stringify([r.x, r.y, r.width, r.height].map(Math.round))}`;
+  const inside = (r) => r.x >= -0.01 && r.y >= -0.01 && r.x + r.width <= W + 0.01 && r.y + r.height <= H + 0.01;
+  const apart = (a, b) => a.x + a.width <= b.x + 0.01 || b.x + b.width <= a.x + 0.01 ||
+    a.y + a.height <= b.y + 0.01 || b.y + b.height <= a.y + 0.01;
+  const union = (rs) => {
+    const x = Math.min(...rs.map((r) => r.x)), y = Math.min(...rs.map((r) => r.y));
+    return { x, y, width: Math.max(...rs.map((r) => r.x + r.width)) - x,
+      height: Math.max(...rs.map((r) => r.y + r.height)) - y };
+  };
+  const { picture, bar, hint, keys } = s;
+  assert.ok(inside(picture), `${who}: the picture at ${at(picture)}`);
+  assert.ok(picture.height >= e.share * H - 0.01,
+    `${who}: the picture is ${picture.height} of ${H} CSS px high, less than ${100 * e.share} %`);
+  assert.deepEqual(keys.map((r) => r.key).sort(), [...s.all].sort(), `${who}: the keys shown`);
+  const parts = [picture, bar, ...(hint ? [hint] : [])];
+  for (const r of keys) {
+    assert.ok(r.width >= e.key && r.height >= e.key, `${who}: ${at(r)} is smaller than ${e.key} px`);
+    assert.ok(inside(r), `${who}: ${at(r)} is outside the window`);
+    for (const o of parts) assert.ok(apart(r, o), `${who}: ${at(r)} lies over ${at(o)}`);
+    for (const o of keys) if (o !== r) assert.ok(apart(r, o), `${who}: ${at(r)} and ${at(o)} overlap`);
+    assert.equal(r.main, kMainKeys.includes(r.key), `${who}: ${r.key} in the wrong group`);
+    if (e.beside) assert.ok(r.x + r.width <= picture.x + 0.01 || r.x >= picture.x + picture.width - 0.01,
+      `${who}: ${at(r)} is above or below the picture`);
+  }
+  // The main keys together, apart from the others, where the right thumb rests: at the
+  // window's lower right corner beside the picture, at its foot (above the bar) under it.
+  const main = union(keys.filter((r) => r.main)), more = union(keys.filter((r) => !r.main));
+  const gap = Math.max(more.x - main.x - main.width, main.x - more.x - more.width,
+    more.y - main.y - main.height, main.y - more.y - more.height);
+  assert.ok(gap >= 12, `${who}: the main keys ${at(main)} and the others ${at(more)} ${gap} px apart`);
+  if (e.hint) {
+    assert.ok(main.y + main.height >= bar.y - 16 && main.y > more.y, `${who}: the main keys at ${at(main)}`);
+  } else {
+    assert.ok(main.x + main.width >= W - 16 && main.y + main.height >= H - 16,
+      `${who}: the main keys at ${at(main)}`);
+  }
+  // Held upright, the line says in Hebrew and English to turn the phone, outside the whole
+  // picture, which stays as wide as the window allows.
+  if (e.hint) {
+    assert.ok(hint, `${who}: no line to turn the phone`);
+    assert.ok(inside(hint), `${who}: the line at ${at(hint)}`);
+    assert.match(hint.text, /[\u05d0-\u05ea]/);
+    assert.match(hint.text, /turn the phone sideways/i);
+    assert.ok(picture.width >= W - 2 * 8 - 4, `${who}: the picture is ${picture.width} px wide`);
+  } else {
+    assert.equal(hint, null, `${who}: a line to turn the phone`);
+  }
+  return Math.min(...keys.map((r) => Math.min(r.width, r.height)));
+}
+
 describe('the on-screen keys', () => {
-  // A tablet held sideways and a phone held upright. Each walks through chapters by taps
-  // alone: the first through the help pages, the comparisons, the times-table explorer and
-  // the mean's explanation; the second through the mean's calculator and an answer mended
-  // with Backspace.
+  // Tablets held sideways, a phone held sideways and upright (touch contexts at the devices'
+  // pixel ratios). Two walk through chapters by taps alone: the tablet through the help
+  // pages, the comparisons, the times-table explorer and the mean's explanation; the phone
+  // through the mean's calculator and an answer mended with Backspace. Keys for a child's
+  // finger on a tablet (larger on larger ones), an adult's at least on a phone.
+  const tablet = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true });
+  const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, hasTouch: true,
+    isMobile: true });
   const devices = [
-    { name: 'a tablet, 1024 x 768', device: { viewport: { width: 1024, height: 768 },
-      deviceScaleFactor: 2, hasTouch: true },
-    taps: 'Enter 2 0 Enter + - Esc 3 > Enter < Enter = Esc 4 1 1 Up Up Right Left Down Esc Esc 1 P M Enter' },
-    { name: 'a phone, 390 x 844', device: { viewport: { width: 390, height: 844 },
-      deviceScaleFactor: 3, hasTouch: true, isMobile: true },
-    taps: 'Enter 2 1 Enter Enter 4 + 8 * 6 / 2 = c 5 - 1 = Esc 9 7 Bksp 6 Enter' },
+    { name: 'a tablet, 1024 x 768', device: tablet(1024, 768), expect: { key: 56, share: 0.75 },
+      taps: 'Enter 2 0 Enter + - Esc 3 > Enter < Enter = Esc 4 1 1 Up Up Right Left Down Esc Esc 1 P M Enter' },
+    { name: 'a tablet, 1180 x 820', device: tablet(1180, 820), expect: { key: 64, share: 0.75 } },
+    { name: 'a tablet, 1366 x 1024', device: tablet(1366, 1024), expect: { key: 72, share: 0.75 } },
+    { name: 'a phone held sideways, 844 x 390', device: phone(844, 390),
+      expect: { key: 48, share: 0.85, beside: true } },
+    { name: 'a phone held upright, 390 x 844', device: phone(390, 844),
+      expect: { key: 48, share: 0, hint: true },
+      taps: 'Enter 2 1 Enter Enter 4 + 8 * 6 / 2 = c 5 - 1 = Esc 9 7 Bksp 6 Enter' },
   ];
   for (const d of devices) {
-    test(`${d.name}: keys of 48 px or more beside the whole picture; taps reach the chapters`,
-      async () => {
+    const walk = d.taps ? '; taps reach the chapters' : '';
+    test(`${d.name}: the keys' sizes and places, the picture's share${walk}`,
+      async (t) => {
         const page = await openDevice(d.device, '?seed=1&trace=1');
         await page.locator('#go').tap();
         await h.waitForKeyWait(page);
-        assert.equal(await page.isVisible('#touch-keys'), true);
         const { width: W, height: H } = d.device.viewport;
-        const inside = (r) => r.x >= 0 && r.y >= 0 && r.x + r.width <= W + 0.01 && r.y + r.height <= H + 0.01;
-        const apart = (a, b) => a.x + a.width <= b.x + 0.01 || b.x + b.width <= a.x + 0.01 ||
-          a.y + a.height <= b.y + 0.01 || b.y + b.height <= a.y + 0.01;
-        const picture = await box(page, '#view');
-        const bar = await box(page, '#bar');
-        assert.ok(inside(picture), JSON.stringify(picture));
-        // The picture no smaller than four fifths of what the window would hold without keys.
-        const room = Math.min(W / 640, (H - 32) / 480) * 480;
-        assert.ok(picture.height >= 0.8 * room, `${picture.height} of ${room} CSS px`);
-        const keys = await page.locator('#touch-keys .key').all();
-        const rects = [];
-        for (const k of keys) rects.push({ key: await k.getAttribute('data-key'), ...(await k.boundingBox()) });
-        for (const word of d.taps.split(' ')) assert.ok(rects.some((r) => r.key === (keyText[word] || word)), word);
-        for (const r of rects) {
-          assert.ok(r.width >= 48 && r.height >= 48, `${r.key}: ${r.width} x ${r.height}`);
-          assert.ok(inside(r), `${r.key} is outside the window: ${JSON.stringify(r)}`);
-          assert.ok(apart(r, picture) && apart(r, bar), `${r.key} lies over the picture or the bar`);
-          for (const o of rects) if (o !== r) assert.ok(apart(r, o), `${r.key} and ${o.key} overlap`);
-        }
+        const seen = await page.evaluate(seenLayout);
+        const key = checkLayout(seen, d.expect, d.name);
+        t.diagnostic(`keys ${key} CSS px (${await page.locator('#touch-keys').getAttribute('data-layout')}), ` +
+          `the picture ${seen.picture.width} x ${seen.picture.height}, ` +
+          `${(100 * seen.picture.height / H).toFixed(1)} % of the height`);
         const look = path.join(require('node:os').tmpdir(), `tutor-touch-${W}x${H}.png`);
         fs.writeFileSync(look, await page.screenshot());
-
-        for (const word of d.taps.split(' ')) await tapKey(page, word);
-        await h.waitForKeyWait(page);
-        // The same keys typed natively as a person would, one after another.
-        const native = h.nativeRun(d.taps.split(' ').join(' wait:150 '));
-        const drawn = (t) => h.events(t).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
-        const web = await page.evaluate(() => window.tutorState.trace);
-        assert.deepEqual(drawn(web), drawn(native.trace));
-        assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+        if (d.taps) {
+          for (const word of d.taps.split(' ')) await tapKey(page, word);
+          await h.waitForKeyWait(page);
+          // The same keys typed natively as a person would, one after another.
+          const native = h.nativeRun(d.taps.split(' ').join(' wait:150 '));
+          const drawn = (tr) => h.events(tr).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
+          const web = await page.evaluate(() => window.tutorState.trace);
+          assert.deepEqual(drawn(web), drawn(native.trace));
+          assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+        }
         assert.deepEqual(page.errors, []);
         await page.done();
       });
   }
 
+  // Turned: the same page lays itself out again, and the line to turn the phone goes.
+  test('a phone turned from upright to sideways and back', async () => {
+    const page = await openDevice(phone(390, 844), '?seed=1');
+    await page.locator('#go').tap();
+    await h.waitForKeyWait(page);
+    checkLayout(await page.evaluate(seenLayout), devices[4].expect, 'upright');
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(200);
+    checkLayout(await page.evaluate(seenLayout), devices[3].expect, 'turned sideways');
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.waitForTimeout(200);
+    checkLayout(await page.evaluate(seenLayout), devices[4].expect, 'upright again');
+    await page.done();
+  });
+
+  // The layout in every engine (at a pixel ratio of 1, the keys asked for with touch=1).
+  test('in chromium, firefox and WebKit alike', async (t) => {
+    const { enginesToTest, launchEngine } = require('./engines');
+    for (const name of enginesToTest()) {
+      const engine = await launchEngine(name);
+      try {
+        for (const d of [devices[0], devices[3], devices[4]]) {
+          const tab = await engine.open(f.server.url + '?seed=1&touch=1', d.device.viewport);
+          const size = await tab.evaluate(() => [window.innerWidth, window.innerHeight]);
+          if (size[0] !== d.device.viewport.width || size[1] !== d.device.viewport.height) {
+            t.diagnostic(`${name}: a window of ${size.join(' x ')} for ${d.name}: left out`);
+            await tab.close();
+            continue;
+          }
+          await tab.waitFor(() => window.tutorState && window.tutorState.ready, null, 'the page');
+          await tab.click('#go');
+          await tab.waitFor(() => window.tutorState.waitingForKey, null, 'the title', 30000);
+          checkLayout(await tab.evaluate(seenLayout), d.expect, `${name}, ${d.name}`);
+          assert.deepEqual(tab.errors, []);
+          await tab.close();
+        }
+      } finally {
+        await engine.close();
+      }
+    }
+  });
+});
+
+describe('the on-screen keys on a computer', () => {
   test('on a computer: hidden, shown by the bar\'s button or touch=1, and their taps are keys',
     async () => {
       let page = await openDevice({ viewport: { width: 1400, height: 1000 } }, '?seed=1&trace=1');
@@ -302,6 +418,73 @@ describe('the start screen', () => {
     }
     // Where the browser reloads on F5 by itself (a headless one may not), the page is new.
     if (await reloaded) assert.equal(await page.evaluate(() => window.tutorState.started), false);
+    await page.done();
+  });
+});
+
+describe('installed as an app', () => {
+  // The icons a launcher asks for (192 and 512 pixels, any purpose and maskable) load in the
+  // browser at the sizes the manifest gives; a maskable one is opaque, with only its
+  // background outside the middle 80 % that every launcher's shape keeps.
+  test('the manifest\'s icons, the maskable ones inside their safe zone; the page\'s description', async () => {
+    const page = await openDevice({ viewport: { width: 1024, height: 768 } });
+    const manifest = await page.evaluate(async () =>
+      (await fetch(document.querySelector('link[rel="manifest"]').href)).json());
+    const loaded = await page.evaluate((icons) => Promise.all(icons.map((i) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(`${img.naturalWidth}x${img.naturalHeight}`);
+      img.onerror = () => resolve('not loaded');
+      img.src = new URL(i.src, document.querySelector('link[rel="manifest"]').href).href;
+    }))), manifest.icons);
+    assert.deepEqual(loaded, manifest.icons.map((i) => i.sizes));
+    const purposes = (i) => (i.purpose || 'any').split(' ');
+    for (const [size, purpose] of [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']])
+      assert.ok(manifest.icons.some((i) => i.sizes === size && purposes(i).includes(purpose)),
+        `${size} ${purpose}`);
+    for (const icon of manifest.icons.filter((i) => purposes(i).includes('maskable'))) {
+      const png = h.PNG.sync.read(fs.readFileSync(path.join(h.site, icon.src)));
+      const n = png.width, px = (x, y) => png.data.readUInt32BE((y * n + x) * 4);
+      const background = px(0, 0);
+      let outside = 0, opaque = true;
+      for (let y = 0; y < n; ++y) {
+        for (let x = 0; x < n; ++x) {
+          if (png.data[(y * n + x) * 4 + 3] !== 255) opaque = false;
+          const far = Math.hypot(Math.max(Math.abs(x - n / 2), Math.abs(x + 1 - n / 2)),
+            Math.max(Math.abs(y - n / 2), Math.abs(y + 1 - n / 2)));
+          if (far > 0.4 * n && px(x, y) !== background) ++outside;
+        }
+      }
+      assert.ok(opaque, `${icon.src} is not opaque`);
+      assert.equal(outside, 0, `${icon.src}: ${outside} pixels of the picture outside the safe zone`);
+    }
+    const description = await page.getAttribute('meta[name="description"]', 'content');
+    assert.match(description, /[\u05d0-\u05ea]/);
+    assert.match(description, /arithmetic tutor/i);
+    await page.done();
+  });
+});
+
+describe('the end of a refused run', () => {
+  // A token of thousands of characters in a malformed keys=: the note says why, cut and
+  // wrapped inside a phone's screen.
+  test('a malformed keys= with a very long token: the note stays inside the screen', async () => {
+    const token = 'x'.repeat(5000);
+    const page = await openDevice({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
+      isMobile: true }, '?' + new URLSearchParams({ keys: `Enter ${token} 5` }));
+    await page.locator('#go').tap();
+    await page.waitForFunction(() => window.tutorState.ended !== null);
+    const seen = await page.evaluate(() => {
+      const note = document.getElementById('note');
+      const b = note.getBoundingClientRect();
+      return { text: note.textContent, right: b.right, left: b.left, width: innerWidth,
+        scroll: document.documentElement.scrollWidth };
+    });
+    assert.match(seen.text, /status 2/);
+    assert.match(seen.text, /unknown token 'xxxx/);
+    assert.ok(seen.text.length < 1000, `${seen.text.length} characters`);
+    assert.ok(seen.left >= 0 && seen.right <= seen.width, JSON.stringify(seen));
+    assert.ok(seen.scroll <= seen.width, `the page is ${seen.scroll} px wide in a ${seen.width} px window`);
+    fs.writeFileSync(path.join(require('node:os').tmpdir(), 'tutor-end-note.png'), await page.screenshot());
     await page.done();
   });
 });
