@@ -2,7 +2,8 @@
 # The real window when the host fails under it: another client destroys the window
 # (xdotool windowclose), kills its X connection (windowkill), or the process is sent
 # SIGTERM, at moments through the title, its melody, the main menu and a chapter, the
-# three at once; then four instances whose windows are destroyed together. The sound runs
+# three at once; then four instances whose windows are destroyed together. All of it
+# without a window manager and again under openbox. The sound runs
 # all along (SDL's disk driver, into /dev/null). Every run must end within 5 s, with no
 # sanitizer report and no text of Xlib's, at most one line of its own and the status the
 # harness documents: 0 for a destroyed window and for SIGTERM (as a closed window), 1 with
@@ -89,17 +90,36 @@ declare -A moment=(
   [menu]="sleep:1 Return 2 sleep:0.8"
   [chapter]="sleep:1 Return 2 sleep:0.8 4 2 1 sleep:0.5"
 )
-for m in title melody menu chapter; do
-  for how in close kill term; do run "$m-$how" "$how" "${moment[$m]}" & done
-  wait
-  check "$m-close" 0 ""
-  check "$m-kill" 1 "the display connection was lost"
-  check "$m-term" 0 ""
+# Without a window manager, then under openbox (a reparenting one) where there is one.
+wms=(none)
+command -v openbox >/dev/null && wms+=(openbox)
+for wm in "${wms[@]}"; do
+  wm_pid=
+  if [ "$wm" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+  fi
+  for m in title melody menu chapter; do
+    jobs=()
+    for how in close kill term; do
+      run "$wm-$m-$how" "$how" "${moment[$m]}" &
+      jobs+=($!)
+    done
+    wait "${jobs[@]}"
+    check "$wm-$m-close" 0 ""
+    check "$wm-$m-kill" 1 "the display connection was lost"
+    check "$wm-$m-term" 0 ""
+  done
+  jobs=()
+  for n in 1 2 3 4; do
+    run "$wm-four-$n" close "sleep:1.5" &
+    jobs+=($!)
+  done
+  wait "${jobs[@]}"
+  for n in 1 2 3 4; do check "$wm-four-$n" 0 ""; done
+  [ -n "$wm_pid" ] && kill "$wm_pid"
 done
-
-for n in 1 2 3 4; do run "four-$n" close "sleep:1.5" & done
-wait
-for n in 1 2 3 4; do check "four-$n" 0 ""; done
 
 [ $fail = 0 ] && echo "host faults: every run ended as it should"
 exit $fail

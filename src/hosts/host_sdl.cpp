@@ -368,6 +368,12 @@ class SdlHost final : public Host {
     presenter_.reset();
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
+    if (x11_window_gone()) {
+      // Destroyed by another client: SDL would hide it first and wait for an UnmapNotify
+      // that never comes. The window and the display are left to the end of the process.
+      window_ = nullptr;
+      return;
+    }
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
