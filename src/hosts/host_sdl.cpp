@@ -336,7 +336,10 @@ class SdlHost final : public Host {
       // No Wayland display can be reached then; its library would only say so on stderr.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) no_display();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      live = nullptr;
+      no_display();
+    }
     if (!asked_video_driver()) check_display();
     // On X11 the window surface is the window's own shared-memory image. Without this SDL
     // puts a GL renderer behind it, which on a machine without a GPU means a software
@@ -480,6 +483,7 @@ class SdlHost final : public Host {
     if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
       return;
     SDL_Quit();
+    live = nullptr;
     no_display();
   }
 
@@ -693,6 +697,10 @@ class SdlHost final : public Host {
     update_title();
     SDL_Event ev;
     while (paused_) {
+      if (x11_window_gone()) {
+        paused_ = false;
+        throw Quit{0};
+      }
       presenter_->show_if_due(kNoEnd);
       if (!SDL_WaitEventTimeout(&ev, 20)) continue;
       if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
