@@ -59,6 +59,8 @@ expect 2 "key script: unknown token '\\\\x1b\[31mred' at position 7" --headless 
 expect 2 "key script: unknown token '\\\\xff\\\\xfe' at position 1" --headless --keys $'\xff\xfe'
 expect 2 "key script: unknown token 'x{60}…' at position 1" --headless --keys "$long"
 expect 2 "unknown option '--x\\\\x07\\\\x0a' \(see --help\)" $'--x\a\n'
+expect 2 "--scale needs .*, got 'שתיים'"                --headless --scale 'שתיים'
+expect 2 "--scale needs .*, got '\\\\xc2\\\\x85'"          --headless --scale $'\xc2\x85'
 expect 2 "the data folder '/nonexistent/folder' does not exist" --headless --data /nonexistent/folder
 expect 2 "--trace needs a file \(or -\)"                --headless --trace
 
