@@ -38,7 +38,7 @@ ALLOWED = {
     "hosts": {"platform", "data", "input", "calculator", "sound", "shell", "lessons"},
 }
 SEAM_LAYERS = {"platform", "hosts"}
-SYSTEM_ONLY_IN_HOSTS = re.compile(r"^(SDL[^/]*\.h|SDL2/.*|emscripten\.h|emscripten/.*)$")
+SYSTEM_ONLY_IN_HOSTS = re.compile(r"^(SDL[^/]*\.h|SDL2/.*|X11/.*|emscripten\.h|emscripten/.*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The seam's names, as code outside it would use them (comments are left out first).
 SEAM_NAMES = re.compile(r"\b(?:host|has_host|set_host)\s*\(|\bHost\b")

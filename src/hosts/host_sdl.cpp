@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "hosts/hosts.h"
+#include "hosts/run.h"
 #include "hosts/scaling.h"
+#include "hosts/x11_guard.h"
 #include "platform/core.h"
 #include "platform/crt.h"
 #include "platform/graph.h"
@@ -317,13 +319,28 @@ class Presenter {
   Row rows_[2];
 };
 
+class SdlHost;
+SdlHost* live = nullptr;  // the host that runs, for the lost display's hook
+void display_lost();
+
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const Options& o) : opt_(o) {}
 
   void start() override {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
+    // Before SDL opens the display, so that SDL's own X error handler passes errors on to
+    // the program's and puts it back when it closes the display.
+    live = this;
+    guard_x11(display_lost);
+    if (!asked_video_driver() && !SDL_getenv("XDG_RUNTIME_DIR")) {
+      // No Wayland display can be reached then; its library would only say so on stderr.
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      live = nullptr;
+      no_display();
+    }
+    if (!asked_video_driver()) check_display();
     // On X11 the window surface is the window's own shared-memory image. Without this SDL
     // puts a GL renderer behind it, which on a machine without a GPU means a software
     // rasteriser with a thread per core. SDL_FRAMEBUFFER_ACCELERATION in the environment
@@ -338,6 +355,7 @@ class SdlHost final : public Host {
                                kHeight * s, flags);
     if (!window_) fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    watch_x11_window(window_);
     if (!SDL_GetWindowSurface(window_)) fail("cannot draw into the window");
     presenter_ = std::make_unique<Presenter>(
         window_, opt_.whole_scaling ? ScaleMode::kWhole : ScaleMode::kSharp);
@@ -349,9 +367,16 @@ class SdlHost final : public Host {
   }
 
   void shutdown() override {
+    live = nullptr;
     presenter_.reset();
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
+    if (x11_window_gone()) {
+      // Destroyed by another client: SDL would hide it first and wait for an UnmapNotify
+      // that never comes. The window and the display are left to the end of the process.
+      window_ = nullptr;
+      return;
+    }
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -401,11 +426,25 @@ class SdlHost final : public Host {
     pump();
   }
 
+  // The X connection is gone (the client killed, the server ended): nothing can be shown
+  // any more. The sound stops before anything is torn down, and the run ends at once with
+  // what it recorded finished. Called from inside Xlib, which must not be returned to.
+  [[noreturn]] void lose_display() {
+    for (; lock_depth_ > 0; --lock_depth_)
+      if (audio_) SDL_UnlockAudioDevice(audio_);
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    audio_ok_ = false;
+    trace("host display lost");
+    end_run_now(1, "the display connection was lost");
+  }
+
   void pump() override {
     last_pump_ = now_us();
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    if (x11_window_gone()) throw Quit{0};  // an X error named the window: as closed
     // Also when keys typed ahead spare the program every wait: then without room.
     presenter_->show_if_due(std::chrono::microseconds(0));
   }
@@ -430,6 +469,31 @@ class SdlHost final : public Host {
     const auto d = t - start_ - paused_total_.load();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  }
+
+  static bool asked_video_driver() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+  }
+
+  // SDL falls back to video drivers that show nothing (offscreen, dummy) when no display
+  // answers: the pupil would wait before an invisible window. Those only when asked for.
+  void check_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+      return;
+    SDL_Quit();
+    live = nullptr;
+    no_display();
+  }
+
+  [[noreturn]] static void no_display() {
+    const char* x = SDL_getenv("DISPLAY");
+    if (asked_video_driver())
+      throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
+    throw HostError{std::string("cannot open the display: ") +
+                    (x && *x ? "nothing answers at DISPLAY=" + printable(x)
+                             : std::string("DISPLAY is not set"))};
   }
 
   [[noreturn]] void fail(const char* what) {
@@ -532,6 +596,7 @@ class SdlHost final : public Host {
   }
 
   void handle(const SDL_Event& ev) {
+    if (x11_window_destroyed(ev)) throw Quit{0};  // by another client: as closed
     switch (ev.type) {
       case SDL_QUIT:
         throw Quit{0};
@@ -632,6 +697,10 @@ class SdlHost final : public Host {
     update_title();
     SDL_Event ev;
     while (paused_) {
+      if (x11_window_gone()) {
+        paused_ = false;
+        throw Quit{0};
+      }
       presenter_->show_if_due(kNoEnd);
       if (!SDL_WaitEventTimeout(&ev, 20)) continue;
       if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
@@ -639,7 +708,7 @@ class SdlHost final : public Host {
         paused_ = false;
       } else if (ev.type == SDL_KEYDOWN) {
         control_key(ev.key.keysym);  // fullscreen, mute and captures still work
-      } else if (ev.type == SDL_QUIT ||
+      } else if (ev.type == SDL_QUIT || x11_window_destroyed(ev) ||
                  (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
         paused_ = false;
         throw Quit{0};
@@ -659,6 +728,7 @@ class SdlHost final : public Host {
     if (mixer::muted()) t += " — muted";
     if (mixer::wav_recording()) t += " — recording";
     SDL_SetWindowTitle(window_, t.c_str());
+    set_x11_title(t.c_str());
   }
 
   void key_down(const SDL_Keysym& k) {
@@ -692,6 +762,11 @@ class SdlHost final : public Host {
   mixer::ClockAnchor anchor_;
   std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
+
+void display_lost() {
+  if (live) live->lose_display();
+  end_run_now(1, "the display connection was lost");
+}
 
 }  // namespace
 

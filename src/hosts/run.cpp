@@ -1,11 +1,14 @@
 #include "hosts/run.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string_view>
 
 #include "hosts/hosts.h"
 #include "platform/crt.h"
@@ -65,30 +68,70 @@ int bad(const std::string& msg) {
   return 2;
 }
 
-bool parse_clock(const std::string& v, Options& o) {
+// An option's value in a message: quoted, its control bytes escaped, cut when long.
+std::string shown(const std::string& v) {
+  return "'" + printable(v) + "'";
+}
+
+// A whole number in the text v and nothing else (no sign but a leading minus, no blanks).
+bool parse_number(std::string_view v, long long lo, long long hi, long long& out) {
+  long long n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || n < lo || n > hi)
+    return false;
+  out = n;
+  return true;
+}
+
+// The field of v at [pos, pos + len): decimal digits only.
+bool digits(std::string_view v, std::size_t pos, std::size_t len, int& out) {
+  const std::string_view f = v.substr(pos, len);
+  if (f.size() != len ||
+      !std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  long long n = 0;
+  if (!parse_number(f, 0, 9999, n)) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+bool parse_clock(std::string_view v, Options& o) {
   int y, mo, d, h, mi, s;
-  char t;
-  if (v.size() != 19 ||
-      std::sscanf(v.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &t, &h, &mi, &s) != 7 ||
-      t != 'T' || v[4] != '-' || v[7] != '-' || v[13] != ':' || v[16] != ':')
+  if (v.size() != 19 || v[4] != '-' || v[7] != '-' || v[10] != 'T' || v[13] != ':' ||
+      v[16] != ':' || !digits(v, 0, 4, y) || !digits(v, 5, 2, mo) || !digits(v, 8, 2, d) ||
+      !digits(v, 11, 2, h) || !digits(v, 14, 2, mi) || !digits(v, 17, 2, s))
     return false;
   static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > mdays[mo - 1] ||
-      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
+      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || s > 59)
     return false;
   o.year = y, o.month = mo, o.day = d, o.hour = h, o.minute = mi, o.second = s;
   return true;
 }
 
-bool parse_number(const std::string& v, long long lo, long long hi, long long& out) {
-  if (v.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long n = std::strtoll(v.c_str(), &end, 10);
-  if (*end || errno || n < lo || n > hi) return false;
-  out = n;
-  return true;
+// A key script file: a regular file of at most kMaxKeyFile bytes. Returns an empty error
+// when it was read into text.
+constexpr std::uintmax_t kMaxKeyFile = 1 << 20;
+std::string read_key_file(const std::string& name, std::string& text) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto status = fs::status(name, ec);
+  if (ec || !fs::exists(status))
+    return "cannot read the key script file " + shown(name) + ": " +
+           (ec ? ec.message() : "no such file");
+  if (!fs::is_regular_file(status))
+    return "the key script file " + shown(name) + " is not a regular file";
+  std::ifstream f(name, std::ios::binary);
+  if (!f) return "cannot read the key script file " + shown(name);
+  // Read to one byte past the limit: a file that grows meanwhile is caught too.
+  text.assign(kMaxKeyFile + 1, '\0');
+  f.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (f.bad()) return "cannot read the key script file " + shown(name);
+  text.resize(static_cast<std::size_t>(f.gcount()));
+  if (text.size() > kMaxKeyFile)
+    return "the key script file " + shown(name) + " is larger than 1 MiB";
+  return {};
 }
 
 // The picture and voice files: in the current folder, beside the executable, in the
@@ -111,6 +154,28 @@ std::string default_capture_dir() {
   const char* home = std::getenv("HOME");
   std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
   return base + "/tutor/captures";
+}
+
+// How the run ends: what it records is finished once, at the end of a run or when the host
+// fails under it.
+bool finished = false;
+int finished_code = 0;
+
+// Finishes what the run records: the screenshot, the trace's last line, the recording.
+// Returns code, or 1 when an output could not be written whole.
+int finish_outputs(int code) {
+  const Options& o = options();
+  if (!o.screenshot_file.empty() && !write_screenshot(o.screenshot_file))
+    output_failed("cannot write the screenshot " + shown(o.screenshot_file));
+  trace("exit %d", code);
+  if (!trace_close()) output_failed("cannot write the trace " + shown(o.trace_file));
+  {
+    AudioLock lock;
+    if (!mixer::wav_close()) output_failed("cannot write the WAV file " + shown(o.wav_file));
+  }
+  finished = true;
+  finished_code = outputs_failed() ? 1 : code;
+  return finished_code;
 }
 
 }  // namespace
@@ -163,10 +228,12 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
     } else if (a == "--mute") {
       if (!flag(o.mute)) return bad("--mute takes no value");
     } else if (a == "--help") {
+      if (inline_value) return bad("--help takes no value");
       std::cout << kUsage;
       done = true;
       return 0;
     } else if (a == "--version") {
+      if (inline_value) return bad("--version takes no value");
       std::cout << "tutor " << TUTOR_VERSION << "\n";
       done = true;
       return 0;
@@ -175,12 +242,8 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       o.keys = value;
       o.have_keys = true;
     } else if (a == "--keys-file") {
-      if (!take()) return bad("--keys-file needs a file");
-      std::ifstream f(value, std::ios::binary);
-      if (!f) return bad("cannot read the key script file '" + value + "'");
-      std::stringstream ss;
-      ss << f.rdbuf();
-      o.keys = ss.str();
+      if (!take() || value.empty()) return bad("--keys-file needs a file");
+      if (const std::string err = read_key_file(value, o.keys); !err.empty()) return bad(err);
       o.have_keys = true;
     } else if (a == "--trace") {
       if (!take() || value.empty()) return bad("--trace needs a file (or -)");
@@ -193,17 +256,17 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       o.wav_file = value;
     } else if (a == "--clock") {
       if (!take() || !parse_clock(value, o))
-        return bad("--clock needs a date and time as YYYY-MM-DDTHH:MM:SS (1980-2099), got '" +
-                   value + "'");
+        return bad("--clock needs a date and time as YYYY-MM-DDTHH:MM:SS (1980-2099), got " +
+                   shown(value));
     } else if (a == "--seed") {
       if (!take() || !parse_number(value, -2147483648LL, 4294967295LL, n))
-        return bad("--seed needs a whole number, got '" + value + "'");
+        return bad("--seed needs a whole number, got " + shown(value));
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--data") {
       if (!take() || value.empty()) return bad("--data needs a folder");
       std::error_code ec;
       if (!std::filesystem::is_directory(value, ec))
-        return bad("the data folder '" + value + "' does not exist");
+        return bad("the data folder " + shown(value) + " does not exist");
       o.data_dir = value;
       have_data = true;
     } else if (a == "--captures") {
@@ -211,14 +274,14 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       o.capture_dir = value;
     } else if (a == "--scale") {
       if (!take() || !parse_number(value, 1, 8, n))
-        return bad("--scale needs a whole number from 1 to 8, got '" + value + "'");
+        return bad("--scale needs a whole number from 1 to 8, got " + shown(value));
       o.scale = static_cast<int>(n);
     } else if (a == "--scale-mode") {
       if (!take() || (value != "sharp" && value != "int"))
-        return bad("--scale-mode needs sharp or int, got '" + value + "'");
+        return bad("--scale-mode needs sharp or int, got " + shown(value));
       o.whole_scaling = value == "int";
     } else {
-      return bad("unknown option '" + args[i] + "' (see --help)");
+      return bad("unknown option " + shown(args[i]) + " (see --help)");
     }
   }
   if (o.have_keys) {
@@ -235,6 +298,20 @@ int run(int argc, char** argv, int (*entry)()) {
   bool done = false;
   if (int rc = parse_options(args, options(), done); rc != 0 || done) return rc;
   Options& o = options();
+  mixer::reset();
+  mixer::set_muted(o.mute);
+  // Every output is opened (the screenshot's file made sure of) before anything runs.
+  if (!o.trace_file.empty() && !trace_open(o.trace_file))
+    return bad("cannot write the trace " + shown(o.trace_file) + ": " + std::strerror(errno));
+  if (!o.screenshot_file.empty()) {
+    std::FILE* f = open_output(o.screenshot_file, "ab");  // "a": an old picture stays till the end
+    if (!f || !close_output(f)) {
+      const int err = errno;
+      trace_close();
+      return bad("cannot write the screenshot " + shown(o.screenshot_file) + ": " +
+                 std::strerror(err));
+    }
+  }
   std::unique_ptr<Host> h;
   try {
 #ifdef __EMSCRIPTEN__
@@ -242,26 +319,27 @@ int run(int argc, char** argv, int (*entry)()) {
 #else
     h = o.headless ? make_headless_host(o) : make_sdl_host(o);
 #endif
-    mixer::reset();
-    mixer::set_muted(o.mute);
     set_host(h.get());
     h->start();
   } catch (const HostError& e) {
     std::cerr << "tutor: " << e.what << "\n";
     set_host(nullptr);
+    trace_close();
     return 1;
   }
-  if (!o.trace_file.empty()) trace_open(o.trace_file);
-  bool wav_ok = true;
   if (!o.wav_file.empty()) {
-    AudioLock lock;  // the audio callback runs already and writes into the file
-    wav_ok = mixer::wav_open(o.wav_file);
-  }
-  if (!wav_ok) {
-    std::cerr << "tutor: cannot write the WAV file '" << o.wav_file << "'\n";
-    h->shutdown();
-    set_host(nullptr);
-    return 1;
+    bool wav_ok = false;
+    {
+      AudioLock lock;  // the audio callback runs already and writes into the file
+      wav_ok = mixer::wav_open(o.wav_file);
+    }
+    if (!wav_ok) {
+      const int err = errno;
+      trace_close();
+      h->shutdown();
+      set_host(nullptr);
+      return bad("cannot write the WAV file " + shown(o.wav_file) + ": " + std::strerror(err));
+    }
   }
   if (o.have_keys || o.headless) {
     std::string err;
@@ -277,14 +355,7 @@ int run(int argc, char** argv, int (*entry)()) {
     if (shutdown_hook) shutdown_hook();
   }
   NOSOUND();
-  if (!o.screenshot_file.empty() && !write_screenshot(o.screenshot_file))
-    std::cerr << "tutor: cannot write the screenshot '" << o.screenshot_file << "'\n";
-  trace("exit %d", code);
-  trace_close();
-  {
-    AudioLock lock;
-    mixer::wav_close();
-  }
+  code = finish_outputs(code);
   platform::dos::close_all();
   h->shutdown();
   set_host(nullptr);
@@ -292,6 +363,17 @@ int run(int argc, char** argv, int (*entry)()) {
   web_finished(code);
 #endif
   return code;
+}
+
+void end_run_now(int code, const std::string& why) {
+  if (!finished) {
+    std::fprintf(stderr, "tutor: %s\n", why.c_str());
+    code = finish_outputs(code);
+  } else {
+    code = finished_code;
+  }
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace hosts

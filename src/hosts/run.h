@@ -15,6 +15,12 @@ int parse_options(const std::vector<std::string>& args, platform::Options& out, 
 // Runs the program's entry on the chosen host and returns the process's exit status.
 int run(int argc, char** argv, int (*entry)());
 
+// Ends the run at once when the host fails under it (the display connection lost): says
+// why in one line, finishes the outputs (or keeps the status of a run that had already
+// finished them) and leaves without unwinding or static destructors. The host stops its
+// audio before it calls this.
+[[noreturn]] void end_run_now(int code, const std::string& why);
+
 // The program's own entry hooks: what must happen when the run ends for any reason
 // (display restored, sound shut down). Set by the program before it starts.
 void set_shutdown_hook(void (*hook)());

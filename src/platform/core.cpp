@@ -28,6 +28,7 @@ struct CoreState {
   bool trace_owned = false;
   std::uint64_t trace_last_ms = 0;  // the stamp of the last line written
   std::mutex trace_mutex;
+  bool output_failed = false;  // an output could not be written during the run
 };
 
 CoreState& st() {
@@ -71,24 +72,24 @@ bool tracing_draw() {
   return tracing() && st().opt.trace_draw;
 }
 
-void trace_open(const std::string& file) {
+bool trace_open(const std::string& file) {
   trace_close();
-  std::FILE* f = file == "-" ? stderr : std::fopen(file.c_str(), "w");
+  std::FILE* f = file == "-" ? stderr : open_output(file, "w");
   std::lock_guard lock(st().trace_mutex);
   st().trace_owned = f != nullptr && f != stderr;
   st().trace_last_ms = 0;
   st().trace = f;
+  return f != nullptr;
 }
 
-void trace_close() {
+bool trace_close() {
   std::lock_guard lock(st().trace_mutex);
   std::FILE* f = st().trace.exchange(nullptr);
-  if (!f) return;
-  if (st().trace_owned)
-    std::fclose(f);
-  else
-    std::fflush(f);
+  if (!f) return true;
+  const bool owned = st().trace_owned;
   st().trace_owned = false;
+  if (owned) return close_output(f);
+  return std::fflush(f) == 0 && !std::ferror(f);
 }
 
 void trace(const char* fmt, ...) {
@@ -152,13 +153,13 @@ bool write_png(const std::string&) {
 }
 #else
 bool write_png(const std::string& file) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::FILE* f = open_output(file, "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    close_output(f);
     return false;
   }
   png_init_io(png, f);
@@ -177,7 +178,7 @@ bool write_png(const std::string& file) {
     png_write_row(png, const_cast<png_bytep>(fb + static_cast<std::size_t>(y) * kWidth));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return close_output(f);
 }
 #endif
 
@@ -188,6 +189,52 @@ bool write_screenshot(const std::string& file) {
   const bool ok = (has_host() && host().take_screenshot(file)) || write_png(file);
   if (ok) trace("shot %s", quote(file).c_str());
   return ok;
+}
+
+std::FILE* open_output(const std::string& file, const char* mode) {
+  return std::fopen(file.c_str(), mode);
+}
+
+bool close_output(std::FILE* f) {
+  const bool written = std::fflush(f) == 0 && !std::ferror(f);
+  return std::fclose(f) == 0 && written;
+}
+
+void output_failed(const std::string& what) {
+  std::fprintf(stderr, "tutor: %s\n", what.c_str());
+  st().output_failed = true;
+}
+
+bool outputs_failed() {
+  return st().output_failed;
+}
+
+std::string printable(std::string_view s, std::size_t max_chars) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (chars == max_chars) {
+      out += "…";
+      break;
+    }
+    ++chars;
+    const std::size_t at = i;
+    const auto cp = utf8_next(s, i);
+    // Control characters (C0, DEL and C1) would act on the terminal: shown as their bytes.
+    if (cp && *cp >= 0x20 && *cp != 0x7F && (*cp < 0x80 || *cp > 0x9F)) {
+      out.append(s.substr(at, i - at));
+      continue;
+    }
+    if (!cp) i = at + 1;
+    for (std::size_t k = at; k < i; ++k) {
+      const auto c = static_cast<unsigned char>(s[k]);
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text.h"
@@ -69,8 +70,10 @@ class AudioLock {
 // The trace: one event a line, "ms word fields". Nothing is written without --trace.
 bool tracing();
 bool tracing_draw();
-void trace_open(const std::string& file);
-void trace_close();
+// Opens the trace (false, with errno set, when the file cannot be written); closing it says
+// whether every line reached the file.
+bool trace_open(const std::string& file);
+bool trace_close();
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A text in the trace's quoting: printable ASCII as it is, '"' and '\' escaped, the rest \xNN.
 std::string quote(const Str& s);
@@ -82,5 +85,20 @@ std::string data_path(const std::string& name);
 
 // Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
 bool write_screenshot(const std::string& file);
+
+// The files a run writes (the trace, the recording, the screenshots) are opened and closed
+// here only. open_output gives nullptr (errno set) when the file cannot be written;
+// close_output is true only when everything written reached the file.
+std::FILE* open_output(const std::string& file, const char* mode);
+bool close_output(std::FILE* f);
+// An output that could not be written during the run: says so in one line on standard
+// error; the run then ends with status 1 however it ends.
+void output_failed(const std::string& what);
+bool outputs_failed();
+
+// Outside input (an option's value, a key script token, a file name) as a message shows
+// it: printable ASCII and well-formed UTF-8 as they are, control bytes and bytes that are
+// not UTF-8 as \xNN, and a text longer than max_chars characters cut short with "…".
+std::string printable(std::string_view s, std::size_t max_chars = 60);
 
 }  // namespace platform

@@ -49,7 +49,8 @@ void offer_script_keys() {
   while (kb.next < kb.steps.size()) {
     ScriptStep& s = kb.steps[kb.next];
     if (s.kind == ScriptStep::Shot) {
-      write_screenshot(s.file);
+      if (!write_screenshot(s.file))
+        output_failed("cannot write the screenshot '" + printable(s.file) + "'");
       ++kb.next;
     } else if (s.kind == ScriptStep::Wait) {
       kb.wait_us += static_cast<std::uint64_t>(s.wait_ms) * 1000;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/core.h"
 #include "platform/keys.h"
 #include "platform/text.h"
 
@@ -51,7 +52,10 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
       toks.push_back({s, true, start});
     } else {
       const std::size_t start = i;
-      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      // "ahead(" may have a quoted text right after its bracket: ahead("12" Enter).
+      while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
+             !(text[i] == '"' && text.compare(start, i - start, "ahead(") == 0))
+        ++i;
       toks.push_back({text.substr(start, i - start), false, start});
     }
   }
@@ -59,7 +63,8 @@ std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,
   std::vector<ScriptStep> steps;
   bool in_ahead = false;
   auto fail = [&](const Tok& t) {
-    error = "key script: unknown token '" + t.s + "' at position " + std::to_string(t.pos + 1);
+    error = "key script: unknown token '" + printable(t.s) + "' at position " +
+            std::to_string(t.pos + 1);
     return std::nullopt;
   };
   auto add_keys = [&](const std::vector<std::uint16_t>& keys) {

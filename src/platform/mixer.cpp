@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/core.h"
+
 namespace platform {
 
 namespace {
@@ -287,19 +289,20 @@ bool muted() {
 
 bool wav_open(const std::string& file) {
   wav_close();
-  m.wav = std::fopen(file.c_str(), "wb");
+  m.wav = open_output(file, "wb");
   if (!m.wav) return false;
   m.wav_frames = 0;
   wav_header(m.wav, 0);
   return true;
 }
 
-void wav_close() {
-  if (!m.wav) return;
-  std::fseek(m.wav, 0, SEEK_SET);
+bool wav_close() {
+  if (!m.wav) return true;
+  const bool rewound = std::fseek(m.wav, 0, SEEK_SET) == 0;
   wav_header(m.wav, m.wav_frames);
-  std::fclose(m.wav);
+  const bool ok = close_output(m.wav) && rewound;
   m.wav = nullptr;
+  return ok;
 }
 
 bool wav_recording() {

@@ -87,7 +87,7 @@ bool muted();
 
 // Recording to a WAV file (16-bit mono at kMixRate).
 bool wav_open(const std::string& file);
-void wav_close();
+bool wav_close();  // false when the file could not be written whole
 bool wav_recording();
 
 }  // namespace mixer

@@ -88,10 +88,16 @@ TEST_F(TraceTest, TimesNeverGoBack) {
 TEST_F(TraceTest, TwoThreadsWithClocksApart) {
   platform::trace_open(file_);
   std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
   std::thread audio([&] {
     ClockHost::lagging = true;
-    for (int i = 0; !stop; ++i) platform::trace("sound %d", i);
+    for (int i = 0; !stop; ++i) {
+      platform::trace("sound %d", i);
+      written = i + 1;
+    }
   });
+  // The other thread writes from the start (on a busy machine it may be slow to begin).
+  while (written == 0) std::this_thread::yield();
   for (int ms = 0; ms < 400; ++ms) {
     host_.clock = static_cast<std::uint64_t>(ms) * 1000;
     platform::trace("text %d", ms);
