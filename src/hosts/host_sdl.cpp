@@ -12,6 +12,8 @@
 // server their wake-ups), and the mixer's clock and the timer ticks are driven from the
 // program's waits; the device opens again as soon as anything sounds, and renders from the
 // moment where the mixer stands, so that the start of that sound is not lost.
+// The program has its own entry (main, not SDL_main): it tells SDL so before SDL_Init.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/mixer.h"
+#include "platform/os.h"
 
 namespace hosts {
 
@@ -322,6 +325,7 @@ class SdlHost final : public Host {
   explicit SdlHost(const Options& o) : opt_(o) {}
 
   void start() override {
+    SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
       throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
     // On X11 the window surface is the window's own shared-memory image. Without this SDL
@@ -590,12 +594,13 @@ class SdlHost final : public Host {
   std::string capture_name(const char* ext) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(opt_.capture_dir, ec);
+    const fs::path dir = os::path(opt_.capture_dir);
+    fs::create_directories(dir, ec);
     for (int n = 1; n < 10000; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
-      const fs::path p = fs::path(opt_.capture_dir) / name;
-      if (!fs::exists(p, ec)) return p.string();
+      const fs::path p = dir / name;
+      if (!fs::exists(p, ec)) return os::utf8(p);
     }
     return {};
   }

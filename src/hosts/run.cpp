@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "hosts/hosts.h"
 #include "platform/crt.h"
@@ -14,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
 #include "platform/mixer.h"
+#include "platform/os.h"
 
 #ifndef TUTOR_VERSION
 #define TUTOR_VERSION "dev"
@@ -97,20 +96,18 @@ std::string default_data_dir() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists("pc1.dat", ec)) return ".";
-  const fs::path exe_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  if (!ec && fs::exists(exe_dir / "pc1.dat", ec)) return exe_dir.string();
+  const std::string exe = os::executable_dir();
+  const fs::path exe_dir = os::path(exe);
+  if (!exe.empty() && fs::exists(exe_dir / "pc1.dat", ec)) return exe;
   // An installed tree, wherever it was installed: games/tutor and share/games/tutor/.
-  if (!ec && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
-    return (exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal().string();
+  if (!exe.empty() && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
+    return os::utf8((exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal());
   if (fs::exists(fs::path(TUTOR_INSTALLED_ASSETS) / "pc1.dat", ec)) return TUTOR_INSTALLED_ASSETS;
   return TUTOR_SOURCE_ASSETS;
 }
 
 std::string default_capture_dir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
-  return base + "/tutor/captures";
+  return os::utf8(os::path(os::user_data_dir()) / "tutor" / "captures");
 }
 
 }  // namespace
@@ -176,11 +173,8 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       o.have_keys = true;
     } else if (a == "--keys-file") {
       if (!take()) return bad("--keys-file needs a file");
-      std::ifstream f(value, std::ios::binary);
-      if (!f) return bad("cannot read the key script file '" + value + "'");
-      std::stringstream ss;
-      ss << f.rdbuf();
-      o.keys = ss.str();
+      if (!os::read_file(value, o.keys))
+        return bad("cannot read the key script file '" + value + "'");
       o.have_keys = true;
     } else if (a == "--trace") {
       if (!take() || value.empty()) return bad("--trace needs a file (or -)");
@@ -201,9 +195,7 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
       o.seed = static_cast<std::uint32_t>(n);
     } else if (a == "--data") {
       if (!take() || value.empty()) return bad("--data needs a folder");
-      std::error_code ec;
-      if (!std::filesystem::is_directory(value, ec))
-        return bad("the data folder '" + value + "' does not exist");
+      if (!os::is_directory(value)) return bad("the data folder '" + value + "' does not exist");
       o.data_dir = value;
       have_data = true;
     } else if (a == "--captures") {

@@ -12,6 +12,7 @@
 
 #include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/os.h"
 
 namespace platform {
 
@@ -73,7 +74,7 @@ bool tracing_draw() {
 
 void trace_open(const std::string& file) {
   trace_close();
-  std::FILE* f = file == "-" ? stderr : std::fopen(file.c_str(), "w");
+  std::FILE* f = file == "-" ? stderr : os::open_file(file, "wb");
   std::lock_guard lock(st().trace_mutex);
   st().trace_owned = f != nullptr && f != stderr;
   st().trace_last_ms = 0;
@@ -138,8 +139,8 @@ std::string data_path(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
       name == "." || name == "..")
     return {};
-  std::filesystem::path dir = st().opt.data_dir.empty() ? "." : st().opt.data_dir;
-  return (dir / name).string();
+  const std::filesystem::path dir = os::path(st().opt.data_dir.empty() ? "." : st().opt.data_dir);
+  return os::utf8(dir / os::path(name));
 }
 
 namespace {
@@ -152,7 +153,7 @@ bool write_png(const std::string&) {
 }
 #else
 bool write_png(const std::string& file) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::FILE* f = os::open_file(file, "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

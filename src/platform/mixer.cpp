@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/os.h"
+
 namespace platform {
 
 namespace {
@@ -287,7 +289,7 @@ bool muted() {
 
 bool wav_open(const std::string& file) {
   wav_close();
-  m.wav = std::fopen(file.c_str(), "wb");
+  m.wav = os::open_file(file, "wb");
   if (!m.wav) return false;
   m.wav_frames = 0;
   wav_header(m.wav, 0);
