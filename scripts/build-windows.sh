@@ -12,7 +12,7 @@ out="$top/build-win"
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 
-need=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis icoutils zip cmake
+need=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis wine wine64 icoutils zip cmake
       ninja-build dpkg-dev xz-utils debian-archive-keyring python3)
 missing=()
 for p in "${need[@]}"; do

@@ -6,7 +6,7 @@
 set -eu
 build_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libadplug-dev)
 test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
-           file valgrind clang-format git python3-clang-14)
+           file valgrind clang-format git python3-clang-14 wine wine64 unzip)
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   test | ci) pkgs+=("${test_pkgs[@]}") ;;

@@ -5,7 +5,8 @@
 ; %LOCALAPPDATA%\Programs\Calcivo 2, with a Start-menu entry and an uninstaller listed among
 ; the user's apps. /S installs (and the uninstaller uninstalls) without asking anything;
 ; /D=FOLDER (last on the command line) installs elsewhere.
-Unicode true
+; A 64-bit installer for the 64-bit program (it also runs under a Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include "${FILES}"
