@@ -9,8 +9,8 @@
 // windows.h first
 #include <shellapi.h>
 
-#include <mutex>
-#include <thread>
+#include <iostream>
+#include <streambuf>
 #endif
 
 namespace hosts {
@@ -40,53 +40,40 @@ bool leads_somewhere(DWORD which) {
   return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
-// Standard error of a run without a console: read from a pipe by a thread, which keeps
-// the program's own error lines ("tutor: ...") for the message box.
-struct ErrorPipe {
-  HANDLE read = nullptr;
-  std::thread reader;
-  std::mutex mutex;
-  std::string lines;  // the last error lines, at most a few kilobytes
-  std::string partial;
+// Standard error of a run without a console leads nowhere (and the C library's stderr of
+// such a program cannot be reopened): the program's own error lines ("tutor: ...", all
+// written through std::cerr) are kept here for the message box.
+class ErrorLines final : public std::streambuf {
+ public:
+  std::string text() const { return lines_; }
 
-  void take(const char* data, std::size_t n) {
-    std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (data[i] != '\n') {
-        if (partial.size() < 4096) partial += data[i];
-        continue;
-      }
-      if (partial.rfind("tutor: ", 0) == 0) {
-        lines += partial.substr(7) + "\n";
-        if (lines.size() > 4096) lines.erase(0, lines.size() - 4096);
-      }
-      partial.clear();
-    }
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) take(static_cast<char>(c));
+    return traits_type::not_eof(c);
   }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) take(s[i]);
+    return n;
+  }
+
+ private:
+  void take(char c) {
+    if (c != '\n') {
+      if (partial_.size() < 4096) partial_ += c;
+      return;
+    }
+    if (partial_.rfind("tutor: ", 0) == 0) {
+      lines_ += partial_.substr(7) + "\n";
+      if (lines_.size() > 4096) lines_.erase(0, lines_.size() - 4096);
+    }
+    partial_.clear();
+  }
+  std::string partial_, lines_;
 };
 
-ErrorPipe* error_pipe = nullptr;
-
-void capture_errors() {
-  HANDLE r, w;
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-  if (!CreatePipe(&r, &w, &sa, 0)) return;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(w), _O_WRONLY | _O_BINARY);
-  if (fd < 0 || !std::freopen("NUL", "wb", stderr) || _dup2(fd, _fileno(stderr)) != 0) {
-    CloseHandle(r);
-    if (fd >= 0) _close(fd);
-    return;
-  }
-  _close(fd);
-  std::setvbuf(stderr, nullptr, _IONBF, 0);
-  error_pipe = new ErrorPipe;
-  error_pipe->read = r;
-  error_pipe->reader = std::thread([p = error_pipe] {
-    char buf[1024];
-    DWORD n = 0;
-    while (ReadFile(p->read, buf, sizeof buf, &n, nullptr) && n > 0) p->take(buf, n);
-  });
-}
+ErrorLines* error_lines = nullptr;
+std::streambuf* cerr_before = nullptr;
 
 }  // namespace
 
@@ -106,7 +93,8 @@ SystemEntry::SystemEntry(int, char**) {
     if (!err) std::freopen("CONOUT$", "w", stderr);
     SetConsoleOutputCP(CP_UTF8);
   } else if (!err) {
-    capture_errors();
+    error_lines = new ErrorLines;
+    cerr_before = std::cerr.rdbuf(error_lines);
   }
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -118,18 +106,13 @@ SystemEntry::~SystemEntry() = default;
 int SystemEntry::finish(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
-  if (!error_pipe) return code;
-  // The last writer closes: the reader sees the end of the pipe.
-  std::freopen("NUL", "wb", stderr);
-  error_pipe->reader.join();
-  CloseHandle(error_pipe->read);
-  std::string text;
-  {
-    std::lock_guard lock(error_pipe->mutex);
-    text = error_pipe->lines;
-  }
+  if (!error_lines) return code;
+  std::cerr.rdbuf(cerr_before);
+  std::string text = error_lines->text();
+  delete error_lines;
+  error_lines = nullptr;
   if (code != 0 && !text.empty()) {
-    if (text.back() == '\n') text.pop_back();
+    text.pop_back();  // the last line's end
     MessageBoxW(nullptr, wide_of(text).c_str(), L"Calcivo 2", MB_OK | MB_ICONERROR);
   }
   return code;
