@@ -37,15 +37,20 @@ fi
 # the toolchain file changes.
 toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 prefix="$out/deps/prefix"
-stamp=$(cat "$out/debian/libsdl2/.debian-source" "$out/debian/libpng1.6/.debian-source" "$toolchain" |
-  sha256sum | cut -c1-16)
+# SDL2 without what the tutor never uses (game controllers, haptics, sensors, the GL and
+# Vulkan renderers): a shorter build and a smaller program.
+sdl_opts=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_STATIC_PIC=OFF -DSDL_JOYSTICK=OFF
+  -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_OPENGL=OFF
+  -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF)
+stamp=$( (cat "$out/debian/libsdl2/.debian-source" "$out/debian/libpng1.6/.debian-source" "$toolchain"
+  echo "${sdl_opts[*]}") | sha256sum | cut -c1-16)
 if [ "$(cat "$out/deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "== cross-building SDL2 and libpng (once)"
   rm -rf "$out/deps" && mkdir -p "$out/deps"
   cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUTOR_WIN_PREFIX="$prefix"
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
-  cmake -S "$out/debian/libsdl2" -B "$out/deps/sdl2" "${cross[@]}" -DSDL_SHARED=OFF \
-    -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_STATIC_PIC=OFF >"$out/deps/sdl2.log"
+  cmake -S "$out/debian/libsdl2" -B "$out/deps/sdl2" "${cross[@]}" "${sdl_opts[@]}" \
+    >"$out/deps/sdl2.log"
   cmake --build "$out/deps/sdl2" -j "$jobs" >>"$out/deps/sdl2.log"
   cmake --install "$out/deps/sdl2" >>"$out/deps/sdl2.log"
   # zlib: Debian's mingw-w64 build, its static library (not the DLL's import library).
