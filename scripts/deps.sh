@@ -2,7 +2,8 @@
 # Installs the Debian packages the tutor needs to build (and, with "test", to run its
 # tests; with "ci", also those of the browser tests and of the Windows build, which
 # web/test.sh, web/build.sh and scripts/build-windows.sh would otherwise install one by
-# one), when they are missing. As root it runs apt-get itself, otherwise through sudo. APT_UPDATED=1 skips the apt-get update before installing.
+# one), when they are missing. As root it runs apt-get itself, otherwise through sudo.
+# APT_UPDATED=1 skips the apt-get update before installing.
 set -eu
 build_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libadplug-dev)
 test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
