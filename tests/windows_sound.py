@@ -5,7 +5,8 @@ sink's monitor, against the program's own --wav of the same run, sample for samp
 
 Wine's device drops a few milliseconds as it starts; after the first half second of
 sound the recording must equal the WAV exactly for at least five seconds. The window is
-closed as a window manager closes it (so that the WAV is finished), not killed.
+closed as a window manager closes it (so that the WAV is finished), not killed. On the
+way a Ctrl+F5 screenshot goes into a captures folder with a Hebrew name.
 
   windows_sound.py TUTOR.EXE ASSETS WORK   (WINEPREFIX set, the prefix booted)
 Exit status 0 when it matched, 1 otherwise, 77 when pulseaudio, parec or Xvfb is missing.
@@ -95,9 +96,11 @@ def main():
                                     f"--rate={RATE}", "--channels=1", "--raw"],
                                    env=dict(os.environ, PULSE_SERVER=server), stdout=raw)
             try:
-                with Window(exe, assets, os.path.join(work, "window"), ["--scale", "1", "--wav",
+                # A Hebrew folder for the captures (and the trace): Ctrl+F5 writes there.
+                with Window(exe, assets, os.path.join(work, "חלון"), ["--scale", "1", "--wav",
                             wav_file], env=env, prefix=["wine"], focus=True) as win:
                     time.sleep(8)  # the title's melody
+                    win.capture()
                     subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(
                         os.path.abspath(__file__)), "close_window.py"), win.wid], env=win.env,
                         check=True)

@@ -270,7 +270,10 @@ class Window:
         start = len(self.lines())
         self.type("ctrl+F5")
         # On Windows the file's name is joined to the folder's with a backslash.
-        self.wait_for(lambda l: l.replace("\\\\", "/").endswith(f'shot "{path}"'),
+        quoted = "".join(chr(c) if 0x20 <= c <= 0x7E and c not in b'"\\' else
+                         ("\\" + chr(c) if c in b'"\\' else f"\\x{c:02x}")
+                         for c in path.encode())  # as the trace writes it
+        self.wait_for(lambda l: l.replace("\\\\", "/").endswith(f'shot "{quoted}"'),
                       "the Ctrl+F5 screenshot", start)
         with open(path, "rb") as f:
             return f.read(), path
