@@ -40,6 +40,29 @@ bool leads_somewhere(DWORD which) {
   return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
+// Points a standard stream at a device (the console: CONOUT$). A program started without
+// standard handles has streams the C library never opened, which cannot be reopened by
+// name: those get a descriptor of the device bound to them (Microsoft's own recipe for
+// the C library's output in a GUI program).
+void point(std::FILE* stream, const char* device) {
+  if (std::freopen(device, "wb", stream)) return;
+  const HANDLE h =
+      CreateFileA(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (!f) {
+    if (fd >= 0)
+      _close(fd);
+    else
+      CloseHandle(h);
+    return;
+  }
+  *stream = *f;
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
 // Standard error of a run without a console leads nowhere (and the C library's stderr of
 // such a program cannot be reopened): the program's own error lines ("tutor: ...", all
 // written through std::cerr) are kept here for the message box.
@@ -89,8 +112,8 @@ SystemEntry::SystemEntry(int, char**) {
 
   const bool out = leads_somewhere(STD_OUTPUT_HANDLE), err = leads_somewhere(STD_ERROR_HANDLE);
   if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    if (!out) std::freopen("CONOUT$", "w", stdout);
-    if (!err) std::freopen("CONOUT$", "w", stderr);
+    if (!out) point(stdout, "CONOUT$");
+    if (!err) point(stderr, "CONOUT$");
     SetConsoleOutputCP(CP_UTF8);
   } else if (!err) {
     error_lines = new ErrorLines;
