@@ -169,6 +169,16 @@ class Window:
             time.sleep(0.1)
 
     def close(self):
+        # A program under Wine is asked to close as a window manager asks (a signal would
+        # end it without its files written).
+        if self.prefix and getattr(self, "wid", None) and self.proc.poll() is None:
+            try:
+                subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(
+                    os.path.abspath(__file__)), "close_window.py"), self.wid], env=self.env,
+                    capture_output=True, timeout=10)
+                self.proc.wait(10)
+            except (subprocess.TimeoutExpired, OSError):
+                pass
         for p in self.procs:
             if p.poll() is None:
                 p.terminate()
