@@ -18,8 +18,8 @@ shift
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 wanted=()
-for spec in "$@"; do
-  [ -f "$dir/${spec%%:*}/.debian-source" ] || wanted+=("$spec")
+for item in "$@"; do
+  [ -f "$dir/${item%%:*}/.debian-source" ] || wanted+=("$item")
 done
 [ ${#wanted[@]} -gt 0 ] || exit 0
 
@@ -37,10 +37,10 @@ apt_opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_di
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
 apt-get "${apt_opts[@]}" update >/dev/null || true  # a third-party entry may have no sources
 
-for spec in "${wanted[@]}"; do
-  src=${spec%%:*}
+for item in "${wanted[@]}"; do
+  src=${item%%:*}
   dev=""
-  [ "$spec" != "$src" ] && dev=${spec#*:}
+  [ "$item" != "$src" ] && dev=${item#*:}
   get="$apt_dir/get-$src"
   mkdir -p "$get"
   fetch() {
