@@ -15,7 +15,10 @@ meanwhile, and the grab must show it:
 The frames of the screens that do not depend on real time are also compared with the
 headless run's screenshot of the same keys, so that the window reached the screen meant.
 
-  window_frames.py TUTOR ASSETS [--keep DIR] [--only SESSION ...]
+  window_frames.py TUTOR ASSETS [--keep DIR] [--only SESSION ...] [--prefix WORDS] [--focus]
+                   [--headless TUTOR]
+--prefix runs the program under other words (e.g. wine), --focus types into the focused
+window, --headless names the program for the headless runs (TUTOR by default).
 Exit status 0 when every check passed, 1 otherwise, 77 when Xvfb, xdotool or xwd is missing.
 """
 import argparse
@@ -156,8 +159,9 @@ def check(job):
 
 
 class Session:
-    def __init__(self, name, screen, args, tutor, assets, work, keep):
+    def __init__(self, name, screen, args, tutor, assets, work, keep, prefix=(), focus=False):
         self.name, self.screen, self.args = name, screen, args
+        self.prefix, self.focus = prefix, focus
         self.tutor, self.assets, self.keep = tutor, assets, keep
         self.dir = os.path.join(work, name)
         self.problems = []
@@ -167,7 +171,8 @@ class Session:
     def run(self):
         try:
             with Window(self.tutor, self.assets, self.dir, self.args, self.screen,
-                        wm="--fullscreen" in self.args) as self.win:
+                        wm="--fullscreen" in self.args, prefix=self.prefix,
+                        focus=self.focus) as self.win:
                 try:
                     self.script()
                 finally:
@@ -266,6 +271,9 @@ def main():
     ap.add_argument("assets")
     ap.add_argument("--keep", help="keep the grabs as PNG files in this folder")
     ap.add_argument("--only", nargs="*", help="only these sessions")
+    ap.add_argument("--prefix", default="", help="words the program runs under, e.g. wine")
+    ap.add_argument("--focus", action="store_true", help="type into the focused window")
+    ap.add_argument("--headless", help="the program for the headless runs")
     a = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "xwd"):
         if not shutil.which(tool):
@@ -277,7 +285,8 @@ def main():
         chosen = [s for s in chosen if "--fullscreen" not in s[2]]
     tutor, assets = os.path.realpath(a.tutor), os.path.realpath(a.assets)
     work = tempfile.mkdtemp(prefix="window-frames-")
-    sessions = [Session(n, s, args, tutor, assets, work, a.keep) for n, s, args in chosen]
+    sessions = [Session(n, s, args, tutor, assets, work, a.keep, a.prefix.split(), a.focus)
+                for n, s, args in chosen]
     threads = [threading.Thread(target=s.run) for s in sessions]
     t0 = time.monotonic()
     for t in threads:
@@ -292,7 +301,8 @@ def main():
     fail = False
     for s in sessions:
         for label, frame, script in s.looked:
-            if script is not None and frame != headless_frame(tutor, assets, script, work, cache):
+            if script is not None and frame != headless_frame(
+                    os.path.realpath(a.headless or tutor), assets, script, work, cache):
                 s.problems.append(f"{label}: the frame differs from the headless run's "
                                   f"screenshot of the keys {script!r}")
         if s.problems:

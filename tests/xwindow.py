@@ -92,8 +92,13 @@ class Window:
     """The tutor in a window of its own X server. Use as a context manager."""
 
     def __init__(self, tutor, assets, workdir, args=(), screen=(1024, 768), env=None,
-                 wm=False):
+                 wm=False, prefix=(), focus=False):
+        """prefix: words the program runs under (e.g. wine); focus: give the window the
+        input focus and type through XTEST rather than send events to it (Wine reads
+        a sent event's key by the keyboard's current state, so that shift+equal comes
+        as =)."""
         self.tutor, self.assets, self.dir = tutor, assets, workdir
+        self.prefix, self.focus = list(prefix), focus
         self.args, self.screen, self.extra_env, self.want_wm = list(args), screen, env or {}, wm
         os.makedirs(workdir, exist_ok=True)
         self.trace = os.path.join(workdir, "trace")
@@ -133,6 +138,7 @@ class Window:
                         SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(self.extra_env)
+        self.env = {k: v for k, v in self.env.items() if v is not None}  # None: unset
         if self.want_wm:
             # Full screen is the window manager's business: a desktop's, here openbox.
             self.procs.append(subprocess.Popen(
@@ -144,7 +150,7 @@ class Window:
         self.out = open(os.path.join(self.dir, "out"), "w")
         self.err = open(self.trace, "w")
         self.proc = subprocess.Popen(
-            [self.tutor, "--seed", "1", "--data", self.assets, "--trace", "-",
+            self.prefix + [self.tutor, "--seed", "1", "--data", self.assets, "--trace", "-",
              "--captures", self.captures] + self.args,
             cwd=self.dir, env=self.env, stdout=self.out, stderr=self.err)
         self.procs.insert(0, self.proc)
@@ -163,6 +169,16 @@ class Window:
             time.sleep(0.1)
 
     def close(self):
+        # A program under Wine is asked to close as a window manager asks (a signal would
+        # end it without its files written).
+        if self.prefix and getattr(self, "wid", None) and self.proc.poll() is None:
+            try:
+                subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(
+                    os.path.abspath(__file__)), "close_window.py"), self.wid], env=self.env,
+                    capture_output=True, timeout=10)
+                self.proc.wait(10)
+            except (subprocess.TimeoutExpired, OSError):
+                pass
         for p in self.procs:
             if p.poll() is None:
                 p.terminate()
@@ -210,7 +226,7 @@ class Window:
         the same key in a key script. quiet=False: no waiting for the trace to be quiet
         (for screens that draw all the time)."""
         start = len(self.lines())
-        self.xdo("key", "--window", self.wid, sym)
+        self.type(sym)
         end = time.monotonic() + 20
         while True:
             if time.monotonic() > end or self.proc.poll() is not None:
@@ -230,6 +246,14 @@ class Window:
         time.sleep(settle)
         if quiet:
             self.quiet()
+
+    def type(self, sym):
+        """Presses and releases one key (an xdotool key name) in the window."""
+        if self.focus:
+            self.xdo("windowfocus", "--sync", self.wid)
+            self.xdo("key", sym)
+        else:
+            self.xdo("key", "--window", self.wid, sym)
 
     def quiet(self, gap=0.6, timeout=10):
         """Waits until no trace line has come for gap seconds."""
@@ -254,8 +278,13 @@ class Window:
         self.shots += 1
         path = os.path.join(self.captures, f"tutor-{self.shots:04d}.png")
         start = len(self.lines())
-        self.xdo("key", "--window", self.wid, "ctrl+F5")
-        self.wait_for(lambda l: l.endswith(f'shot "{path}"'), "the Ctrl+F5 screenshot", start)
+        self.type("ctrl+F5")
+        # On Windows the file's name is joined to the folder's with a backslash.
+        quoted = "".join(chr(c) if 0x20 <= c <= 0x7E and c not in b'"\\' else
+                         ("\\" + chr(c) if c in b'"\\' else f"\\x{c:02x}")
+                         for c in path.encode())  # as the trace writes it
+        self.wait_for(lambda l: l.replace("\\\\", "/").endswith(f'shot "{quoted}"'),
+                      "the Ctrl+F5 screenshot", start)
         with open(path, "rb") as f:
             return f.read(), path
 

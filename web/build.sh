@@ -8,6 +8,7 @@ missing=()
 command -v emcmake >/dev/null || missing+=(emscripten cmake ninja-build)
 command -v xz >/dev/null || missing+=(xz-utils)
 command -v brotli >/dev/null || missing+=(brotli)
+command -v dpkg-source >/dev/null || missing+=(dpkg-dev)
 [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -20,40 +21,11 @@ fi
 # installed natively when there is one, kept in build-web/adplug/ (LGPL-2.1 or later).
 adplug="$top/build-web/adplug"
 if [ ! -f "$adplug/nukedopl.c" ]; then
-  apt_dir="$top/build-web/apt"
-  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/get" "$apt_dir/parts"
-  # The source packages of the Debian archive this machine's apt already uses: its entries
-  # signed with Debian's archive key, turned from binary into source entries.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && grep -q 'debian-archive-keyring' "$f" &&
-      sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && grep -E '^deb[[:space:]]' "$f" | grep -v 'deb-src' | sed 's/^deb[[:space:]]/deb-src /' \
-      >>"$apt_dir/parts/system.list"
-  done
-  apt_opts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-  # apt checks the index against the archive's signature and the files against the index.
-  apt-get "${apt_opts[@]}" update >/dev/null || true  # a third-party entry may have no sources
-  fetch() {
-    (cd "$apt_dir/get" && apt-get "${apt_opts[@]}" source --download-only "$1" 2>&1 |
-      grep -v 'unsandboxed as root') || true
-  }
-  native=$(dpkg-query -W -f='${Version}' libadplug-dev 2>/dev/null || true)
-  [ -n "$native" ] && fetch "adplug=$native"
-  ls "$apt_dir"/get/adplug_*.dsc >/dev/null 2>&1 || fetch adplug
-  orig=$(ls "$apt_dir"/get/adplug_*.orig.tar.* 2>/dev/null | head -n1)
-  [ -n "$orig" ] || { echo "web/build.sh: could not fetch Debian's source of adplug" >&2; exit 1; }
-  mkdir -p "$apt_dir/x"
-  tar -xf "$orig" -C "$apt_dir/x" --strip-components=1 --wildcards \
-    '*/src/nukedopl.c' '*/src/nukedopl.h' '*/COPYING'
+  "$top/scripts/debian-source.sh" "$top/build-web/debian" adplug:libadplug-dev
   mkdir -p "$adplug.new"
-  mv "$apt_dir"/x/src/nukedopl.[ch] "$apt_dir/x/COPYING" "$adplug.new/"
-  touch "$adplug.new"/*
-  (cd "$apt_dir/get" && ls adplug_*.dsc) >"$adplug.new/SOURCE"
+  cp "$top"/build-web/debian/adplug/src/nukedopl.[ch] "$top/build-web/debian/adplug/COPYING" "$adplug.new/"
+  cp "$top/build-web/debian/adplug/.debian-source" "$adplug.new/SOURCE"
   rm -rf "$adplug" && mv "$adplug.new" "$adplug"
-  rm -rf "$apt_dir"
 fi
 # The emulator must be the one the native program uses: the same interface as the header
 # Debian installs.

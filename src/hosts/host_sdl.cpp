@@ -12,6 +12,8 @@
 // server their wake-ups), and the mixer's clock and the timer ticks are driven from the
 // program's waits; the device opens again as soon as anything sounds, and renders from the
 // moment where the mixer stands, so that the start of that sound is not lost.
+// The program has its own entry (main, not SDL_main): it tells SDL so before SDL_Init.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/mixer.h"
+#include "platform/os.h"
 
 namespace hosts {
 
@@ -45,6 +48,12 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
 constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
 constexpr auto kNoEnd = std::chrono::microseconds::max();  // the room of a wait for a key
+// Whether the display is an X server's (named by DISPLAY), as everywhere but on Windows.
+#ifdef _WIN32
+constexpr bool kX11Display = false;
+#else
+constexpr bool kX11Display = true;
+#endif
 // The audio device is closed after this long without any sound...
 constexpr std::uint64_t kQuietCloseUs = 3'000'000;
 // ...in a wait with at least this long left: closing takes two or three of its buffers.
@@ -328,11 +337,12 @@ class SdlHost final : public Host {
   explicit SdlHost(const Options& o) : opt_(o) {}
 
   void start() override {
+    SDL_SetMainReady();
     // Before SDL opens the display, so that SDL's own X error handler passes errors on to
     // the program's and puts it back when it closes the display.
     live = this;
     guard_x11(display_lost);
-    if (!asked_video_driver() && !SDL_getenv("XDG_RUNTIME_DIR")) {
+    if (kX11Display && !asked_video_driver() && !SDL_getenv("XDG_RUNTIME_DIR")) {
       // No Wayland display can be reached then; its library would only say so on stderr.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
@@ -488,12 +498,14 @@ class SdlHost final : public Host {
   }
 
   [[noreturn]] static void no_display() {
-    const char* x = SDL_getenv("DISPLAY");
-    if (asked_video_driver())
-      throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
-    throw HostError{std::string("cannot open the display: ") +
-                    (x && *x ? "nothing answers at DISPLAY=" + printable(x)
-                             : std::string("DISPLAY is not set"))};
+    // An X display: say which one did not answer (SDL's own words name its last driver).
+    if (kX11Display && !asked_video_driver()) {
+      const char* x = SDL_getenv("DISPLAY");
+      throw HostError{std::string("cannot open the display: ") +
+                      (x && *x ? "nothing answers at DISPLAY=" + printable(x)
+                               : std::string("DISPLAY is not set"))};
+    }
+    throw HostError{std::string("cannot open the display: ") + SDL_GetError()};
   }
 
   [[noreturn]] void fail(const char* what) {
@@ -655,12 +667,13 @@ class SdlHost final : public Host {
   std::string capture_name(const char* ext) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(opt_.capture_dir, ec);
+    const fs::path dir = os::path(opt_.capture_dir);
+    fs::create_directories(dir, ec);
     for (int n = 1; n < 10000; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
-      const fs::path p = fs::path(opt_.capture_dir) / name;
-      if (!fs::exists(p, ec)) return p.string();
+      const fs::path p = dir / name;
+      if (!fs::exists(p, ec)) return os::utf8(p);
     }
     return {};
   }

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyscript.h"
 #include "platform/mixer.h"
+#include "platform/os.h"
 
 #ifndef TUTOR_VERSION
 #define TUTOR_VERSION "dev"
@@ -70,7 +71,10 @@ int bad(const std::string& msg) {
 
 // An option's value in a message: quoted, its control bytes escaped, cut when long.
 std::string shown(const std::string& v) {
-  return "'" + printable(v) + "'";
+  std::string out(1, '\'');
+  out += printable(v);
+  out += '\'';
+  return out;
 }
 
 // A whole number in the text v and nothing else (no sign but a leading minus, no blanks).
@@ -116,13 +120,14 @@ constexpr std::uintmax_t kMaxKeyFile = 1 << 20;
 std::string read_key_file(const std::string& name, std::string& text) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const auto status = fs::status(name, ec);
+  const fs::path file = os::path(name);
+  const auto status = fs::status(file, ec);
   if (ec || !fs::exists(status))
     return "cannot read the key script file " + shown(name) + ": " +
            (ec ? ec.message() : "no such file");
   if (!fs::is_regular_file(status))
     return "the key script file " + shown(name) + " is not a regular file";
-  std::ifstream f(name, std::ios::binary);
+  std::ifstream f(file, std::ios::binary);
   if (!f) return "cannot read the key script file " + shown(name);
   // Read to one byte past the limit: a file that grows meanwhile is caught too.
   text.assign(kMaxKeyFile + 1, '\0');
@@ -140,20 +145,18 @@ std::string default_data_dir() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists("pc1.dat", ec)) return ".";
-  const fs::path exe_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  if (!ec && fs::exists(exe_dir / "pc1.dat", ec)) return exe_dir.string();
+  const std::string exe = os::executable_dir();
+  const fs::path exe_dir = os::path(exe);
+  if (!exe.empty() && fs::exists(exe_dir / "pc1.dat", ec)) return exe;
   // An installed tree, wherever it was installed: games/tutor and share/games/tutor/.
-  if (!ec && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
-    return (exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal().string();
+  if (!exe.empty() && fs::exists(exe_dir / TUTOR_ASSETS_FROM_BINDIR / "pc1.dat", ec))
+    return os::utf8((exe_dir / TUTOR_ASSETS_FROM_BINDIR).lexically_normal());
   if (fs::exists(fs::path(TUTOR_INSTALLED_ASSETS) / "pc1.dat", ec)) return TUTOR_INSTALLED_ASSETS;
   return TUTOR_SOURCE_ASSETS;
 }
 
 std::string default_capture_dir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
-  return base + "/tutor/captures";
+  return os::utf8(os::path(os::user_data_dir()) / "tutor" / "captures");
 }
 
 // How the run ends: what it records is finished once, at the end of a run or when the host
@@ -265,7 +268,7 @@ int parse_options(const std::vector<std::string>& args, Options& o, bool& done) 
     } else if (a == "--data") {
       if (!take() || value.empty()) return bad("--data needs a folder");
       std::error_code ec;
-      if (!std::filesystem::is_directory(value, ec))
+      if (!std::filesystem::is_directory(os::path(value), ec))
         return bad("the data folder " + shown(value) + " does not exist");
       o.data_dir = value;
       have_data = true;

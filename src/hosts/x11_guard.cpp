@@ -18,8 +18,8 @@ namespace {
 
 std::atomic<bool> window_gone{false};
 std::atomic<unsigned long> window_id{0};
-void (*lost_hook)() = nullptr;
 #ifdef TUTOR_HAVE_X11
+void (*lost_hook)() = nullptr;
 Display* display = nullptr;
 
 // An X error: the window named by it was destroyed under the program (a request on it

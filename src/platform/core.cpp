@@ -12,6 +12,7 @@
 
 #include "platform/graph.h"
 #include "platform/host.h"
+#include "platform/os.h"
 
 namespace platform {
 
@@ -74,7 +75,7 @@ bool tracing_draw() {
 
 bool trace_open(const std::string& file) {
   trace_close();
-  std::FILE* f = file == "-" ? stderr : open_output(file, "w");
+  std::FILE* f = file == "-" ? stderr : open_output(file, "wb");
   std::lock_guard lock(st().trace_mutex);
   st().trace_owned = f != nullptr && f != stderr;
   st().trace_last_ms = 0;
@@ -139,8 +140,8 @@ std::string data_path(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
       name == "." || name == "..")
     return {};
-  std::filesystem::path dir = st().opt.data_dir.empty() ? "." : st().opt.data_dir;
-  return (dir / name).string();
+  const std::filesystem::path dir = os::path(st().opt.data_dir.empty() ? "." : st().opt.data_dir);
+  return os::utf8(dir / os::path(name));
 }
 
 namespace {
@@ -192,7 +193,7 @@ bool write_screenshot(const std::string& file) {
 }
 
 std::FILE* open_output(const std::string& file, const char* mode) {
-  return std::fopen(file.c_str(), mode);
+  return os::open_file(file, mode);
 }
 
 bool close_output(std::FILE* f) {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <map>
 
 #include "platform/core.h"
 #include "platform/host.h"
+#include "platform/os.h"
 
 std::int32_t RANDSEED = 0;
 
@@ -55,8 +55,7 @@ Civil civil_now() {
   } else {
     const auto t = std::chrono::system_clock::now();
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm lt{};
-    localtime_r(&tt, &lt);
+    const std::tm lt = os::local_time(tt);
     secs = days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) * 86400 +
            lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
     const auto ms =
@@ -148,11 +147,8 @@ namespace platform::dos {
 std::uint16_t open(const Str& name) {
   const std::string n = name.bytes();
   const std::string path = data_path(n);
-  std::error_code ec;
   // Only regular files: a folder that happens to have a file's name does not open.
-  std::FILE* f = path.empty() || !std::filesystem::is_regular_file(path, ec)
-                     ? nullptr
-                     : std::fopen(path.c_str(), "rb");
+  std::FILE* f = path.empty() || !os::is_regular_file(path) ? nullptr : os::open_file(path, "rb");
   trace("open %s %s", quote(name).c_str(), f ? "ok" : "fail");
   if (!f) return 0;
   while (files.count(next_handle) || next_handle < 5) ++next_handle;

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the tutor for 64-bit Windows on Debian 12 with mingw-w64, into build-win/:
+# tutor.exe (one file, linked statically), calcivo2-VERSION-windows.zip (the program, its
+# data, README and licences) and calcivo2-VERSION-setup.exe (the installer, made with NSIS).
+# Installs the Debian packages it needs when they are missing (with sudo when not root).
+# SDL2, libpng and AdPlug's FM emulator are compiled from Debian's source packages (the
+# versions installed natively where they are), zlib is Debian's mingw-w64 build; SDL2 and
+# libpng are cross-built once into build-win/deps/ and kept.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/build-win"
+jobs=${JOBS:-$(nproc)}
+host=x86_64-w64-mingw32
+
+need=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis wine wine64 icoutils zip cmake
+      ninja-build dpkg-dev xz-utils debian-archive-keyring python3)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing the missing Debian packages: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then
+    command -v sudo >/dev/null || { echo "Please install as root: apt-get install ${missing[*]}"; exit 1; }
+    sudo=sudo
+  fi
+  [ "${APT_UPDATED:-0}" = 1 ] || $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's sources, unpacked once.
+"$top/scripts/debian-source.sh" "$out/debian" libsdl2:libsdl2-dev libpng1.6:libpng-dev \
+  adplug:libadplug-dev
+
+# SDL2 and libpng, static, into build-win/deps/prefix; rebuilt only when their source or
+# the toolchain file changes.
+toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+prefix="$out/deps/prefix"
+# SDL2 without what the tutor never uses (game controllers, haptics, sensors, the GL and
+# Vulkan renderers): a shorter build and a smaller program.
+sdl_opts=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_STATIC_PIC=OFF -DSDL_JOYSTICK=OFF
+  -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_OPENGL=OFF
+  -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF)
+stamp=$( (cat "$out/debian/libsdl2/.debian-source" "$out/debian/libpng1.6/.debian-source" "$toolchain"
+  echo "${sdl_opts[*]}") | sha256sum | cut -c1-16)
+if [ "$(cat "$out/deps/stamp" 2>/dev/null)" != "$stamp" ]; then
+  echo "== cross-building SDL2 and libpng (once)"
+  rm -rf "$out/deps" && mkdir -p "$out/deps"
+  cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUTOR_WIN_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
+  cmake -S "$out/debian/libsdl2" -B "$out/deps/sdl2" "${cross[@]}" "${sdl_opts[@]}" \
+    >"$out/deps/sdl2.log"
+  cmake --build "$out/deps/sdl2" -j "$jobs" >>"$out/deps/sdl2.log"
+  cmake --install "$out/deps/sdl2" >>"$out/deps/sdl2.log"
+  # zlib: Debian's mingw-w64 build, its static library (not the DLL's import library).
+  cmake -S "$out/debian/libpng1.6" -B "$out/deps/libpng" "${cross[@]}" -DPNG_SHARED=OFF \
+    -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_LIBRARY_RELEASE="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include" \
+    >"$out/deps/libpng.log"
+  cmake --build "$out/deps/libpng" -j "$jobs" >>"$out/deps/libpng.log"
+  cmake --install "$out/deps/libpng" >>"$out/deps/libpng.log"
+  echo "$stamp" >"$out/deps/stamp"
+fi
+
+# The FM emulator: the same source as the native library's, checked against its header.
+adplug="$out/adplug"
+mkdir -p "$adplug/include/adplug"
+cp -p "$out"/debian/adplug/src/nukedopl.[ch] "$adplug/"
+cp -p "$out/debian/adplug/src/nukedopl.h" "$adplug/include/adplug/"
+if [ -f /usr/include/adplug/nukedopl.h ] && ! cmp -s /usr/include/adplug/nukedopl.h "$adplug/include/adplug/nukedopl.h"; then
+  echo "$0: Debian's source of the FM emulator differs from /usr/include/adplug/nukedopl.h" >&2
+  exit 1
+fi
+
+echo "== tutor.exe"
+cmake -S "$top" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUTOR_WIN_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DTUTOR_WERROR=ON -DTUTOR_TESTS=OFF \
+  -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_LIBRARY_RELEASE="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include" \
+  -DTUTOR_NUKEDOPL="$adplug/nukedopl.c" -DTUTOR_NUKEDOPL_INCLUDE="$adplug/include" >/dev/null
+cmake --build "$out" -j "$jobs" --target tutor
+version=$(cat "$out/version.txt")
+
+echo "== calcivo2-$version-windows.zip and calcivo2-$version-setup.exe"
+stage="$out/package/calcivo2-$version"
+rm -rf "$out/package" && mkdir -p "$stage/licences"
+cp "$out/tutor.exe" "$stage/"
+cp "$top"/assets/*.dat "$top"/assets/*.voc "$stage/"
+sed 's/$/\r/' "$top/packaging/windows/README.txt" | sed "s/@VERSION@/$version/" >"$stage/README.txt"
+lic="$stage/licences"
+cp "$top/packaging/copyright" "$lic/copyright.txt"
+cp "$out/debian/adplug/COPYING" "$lic/LGPL-2.1.txt"
+mkdir -p "$lic/nukedopl"
+cp "$adplug/nukedopl.c" "$adplug/include/adplug/nukedopl.h" "$lic/nukedopl/"
+cp "$out/debian/adplug/.debian-source" "$lic/nukedopl/SOURCE"
+cp "$out/debian/libsdl2/LICENSE.txt" "$lic/SDL2.txt"
+cp "$out/debian/libpng1.6/LICENSE" "$lic/libpng.txt"
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$lic/zlib.txt"
+for f in "$lic"/*.txt "$lic"/nukedopl/SOURCE; do sed -i 's/\r*$/\r/' "$f"; done
+(cd "$out/package" && rm -f "$out/calcivo2-$version-windows.zip" &&
+  TZ=UTC zip -q -X -r "$out/calcivo2-$version-windows.zip" "calcivo2-$version")
+# The installer's list of files: installed one by one, and removed one by one.
+{
+  echo '!macro TUTOR_INSTALL_FILES'
+  (cd "$stage" && find . -type d ! -name . | sed 's|^\./||' | LC_ALL=C sort) | tr / '\\' |
+    while read -r d; do echo "  CreateDirectory \"\$INSTDIR\\$d\""; done
+  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | while read -r f; do
+    w=$(echo "$f" | tr / '\\')
+    echo "  File \"/oname=$w\" \"$stage/$f\""
+  done
+  echo '!macroend'
+  echo '!macro TUTOR_UNINSTALL_FILES'
+  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | tr / '\\' |
+    while read -r f; do echo "  Delete \"\$INSTDIR\\$f\""; done
+  (cd "$stage" && find . -type d ! -name . | sed 's|^\./||' | LC_ALL=C sort -r) | tr / '\\' |
+    while read -r d; do echo "  RMDir \"\$INSTDIR\\$d\""; done
+  echo '!macroend'
+  echo "!define TUTOR_SIZE_KB $(du -sk "$stage" | cut -f1)"
+} >"$out/package/files.nsh"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/package/files.nsh" -DICON="$out/tutor.ico" \
+  -DOUTFILE="$out/calcivo2-$version-setup.exe" "$top/packaging/windows/tutor.nsi"
+echo "Built $out/tutor.exe, $out/calcivo2-$version-windows.zip and $out/calcivo2-$version-setup.exe"
