@@ -13,7 +13,7 @@ The layers, from the bottom up (docs/architecture.md draws them):
 
 Besides the includes of the table below:
   - only src/hosts includes SDL or emscripten headers;
-  - the seam (platform/host.h, and the Host, host(), has_host() and set_host() it names) is
+  - the seam (platform/seam/host.h, and the Host, host(), has_host() and set_host() it names) is
     seen only by the services and the hosts: the program above them never reaches a host;
   - only src/hosts defines main(): the entry that picks a host is a host's.
 
@@ -33,6 +33,7 @@ ALLOWED = {
     "input": {"platform", "data"},
     "sound": {"platform", "data"},
     "calculator": {"platform", "data", "input", "shell"},
+    "common": {"platform", "data", "input", "calculator", "sound", "shell"},
     "shell": {"platform", "data", "input", "calculator", "sound", "lessons"},
     "lessons": {"platform", "data", "input", "calculator", "sound", "shell"},
     "hosts": {"platform", "data", "input", "calculator", "sound", "shell", "lessons"},
@@ -79,7 +80,7 @@ def check(files):
                 allowed = ", ".join(sorted(ALLOWED[layer])) or "nothing but itself"
                 problems.append(f'{where}: {layer} includes "{name}": {layer} may include '
                                 f"{allowed}")
-            elif name == "platform/host.h" and layer not in SEAM_LAYERS:
+            elif name == "platform/seam/host.h" and layer not in SEAM_LAYERS:
                 problems.append(f'{where}: {layer} includes "{name}": only the services and '
                                 "the hosts see the Host interface")
         if layer not in SEAM_LAYERS:
@@ -102,7 +103,7 @@ def self_check():
         "sound/umusic.cpp": "void f() {\n  platform::host().lock_audio();\n}\n",
         "sound/voice.cpp": '#include "shell/shell.h"\n',
         "shell/main.cpp": '#include "hosts/run.h"\nint main(int argc, char** argv) {}\n',
-        "lessons/mean.cpp": '#include "platform/host.h"\n// a host() in a comment is no use\n',
+        "lessons/mean.cpp": '#include "platform/seam/host.h"\n// a host() in a comment is no use\n',
         "data/globals.cpp": '#include "sound/sound.h"\n',
         "extra/x.cpp": "",
     }
@@ -114,7 +115,7 @@ def self_check():
     if missed or len(got) != len(want):
         print("layering: the checker itself is wrong; it reported:", *got, sep="\n  ")
         return False
-    good = {"platform/core.cpp": '#include "platform/host.h"\n',
+    good = {"platform/core.cpp": '#include "platform/seam/host.h"\n',
             "lessons/mean.cpp": '#include "shell/shell.h"\nint x = 0;  // no host() here\n',
             "hosts/main.cpp": '#include "shell/shell.h"\n#include <SDL.h>\nint main() {}\n'}
     if check(good):

@@ -11,9 +11,9 @@
 
 #include "data/globals.h"
 #include "hosts/run.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/seam/core.h"
+#include "platform/runtime/crt.h"
+#include "platform/graphics/graph.h"
 #include "shell/shell.h"
 
 namespace {

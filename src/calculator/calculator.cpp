@@ -5,8 +5,8 @@
 #include <span>
 
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 #include "shell/shell.h"
 
 namespace calculator {

@@ -1,6 +1,6 @@
 #include "hosts/web_keys.h"
 
-#include "platform/keys.h"
+#include "platform/runtime/keys.h"
 
 namespace hosts {
 

@@ -7,8 +7,8 @@
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/multiply.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 #include "shell/shell.h"
 
 namespace lessons::column_multiply {

@@ -12,9 +12,9 @@
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace lessons::division {

@@ -9,8 +9,8 @@
 
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 #include "shell/shell.h"
 
 namespace lessons::help {

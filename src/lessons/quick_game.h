@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/runtime/text.h"
 
 namespace lessons::quick_game {
 

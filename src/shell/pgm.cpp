@@ -3,9 +3,9 @@
 // chapter takes, lives here with the calibration that measures its divisor CZ1.
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace shell {

@@ -1,9 +1,9 @@
 // The title sequence: the melody, the title band over a wall of twenty pictures, the logo
 // panel and a prompt; then the question whether spoken feedback is wanted.
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"

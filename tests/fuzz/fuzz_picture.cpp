@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/globals.h"
-#include "platform/core.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/seam/core.h"
 #include "shell/shell.h"
 
 namespace {

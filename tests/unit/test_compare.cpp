@@ -7,7 +7,7 @@
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace {

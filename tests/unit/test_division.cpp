@@ -11,7 +11,7 @@
 #include "headless_fixture.h"
 #include "lessons/division.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "hosts/web_keys.h"
-#include "platform/crt.h"
-#include "platform/keys.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/keys.h"
 
 using platform::ext_key;
 

@@ -7,7 +7,7 @@
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
 #include "lessons/mean.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace {

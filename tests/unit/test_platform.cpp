@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "quiet_host.h"
 #include "shell/shell.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "platform/sbkit.h"
+#include "platform/soundkit/sbkit.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 

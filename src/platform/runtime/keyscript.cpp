@@ -1,10 +1,10 @@
-#include "platform/keyscript.h"
+#include "platform/runtime/keyscript.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/runtime/keys.h"
+#include "platform/runtime/text.h"
 
 namespace platform {
 

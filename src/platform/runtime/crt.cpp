@@ -1,13 +1,13 @@
-#include "platform/crt.h"
+#include "platform/runtime/crt.h"
 
 #include <atomic>
 #include <deque>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mixer.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "platform/soundkit/mixer.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/core.h"
-#include "platform/host.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 std::int32_t RANDSEED = 0;
 

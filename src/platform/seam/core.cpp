@@ -1,4 +1,4 @@
-#include "platform/core.h"
+#include "platform/seam/core.h"
 
 #ifndef __EMSCRIPTEN__
 #include <png.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/graphics/graph.h"
+#include "platform/seam/host.h"
 
 namespace platform {
 

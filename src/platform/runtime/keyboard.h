@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keyscript.h"
+#include "platform/runtime/keyscript.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // back, the prompts at the foot of the screen, two tones, the colour flashes and the two
 // chapter backgrounds.
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 #include "shell/shell.h"
 
 void OUTTEXTXY1(int x, int y, const Str& s) {

@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 

@@ -1,9 +1,9 @@
-#include "platform/keys.h"
+#include "platform/runtime/keys.h"
 
 #include <array>
 
-#include "platform/crt.h"
-#include "platform/text.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/text.h"
 
 namespace platform {
 
