@@ -10,7 +10,7 @@
 #include "hosts/hosts.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
+#include "platform/audio/mixer.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"
 

@@ -26,12 +26,12 @@
 
 #include "hosts/hosts.h"
 #include "hosts/scaling.h"
+#include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/keys.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
 
 namespace hosts {
 

@@ -11,11 +11,11 @@
 
 #include "hosts/hosts.h"
 #include "hosts/web_keys.h"
+#include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.

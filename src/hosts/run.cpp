@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "hosts/hosts.h"
+#include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/runtime/keyscript.h"
-#include "platform/soundkit/mixer.h"
 
 #ifndef TUTOR_VERSION
 #define TUTOR_VERSION "dev"

@@ -1,7 +1,7 @@
 // The help pages for parents and teachers (HELP, declared in lessons.h): their own state.
 #pragma once
 
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 namespace lessons::help {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 // Reads a number of at most two characters at (RX, RY) into J33.
 // Asks again until the text is a number.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 namespace lessons::quick_game {
 

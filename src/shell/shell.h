@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 // The main procedure: calibration, date, display, title sequence, then the main menu.
 void PGM();

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "hosts/hosts.h"
+#include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/runtime/keyscript.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
 
 class HeadlessRun {
  public:

@@ -4,10 +4,10 @@
 #include <deque>
 #include <vector>
 
+#include "platform/audio/mixer.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
 
 namespace platform {
 

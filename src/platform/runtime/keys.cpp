@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/runtime/crt.h"
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 namespace platform {
 

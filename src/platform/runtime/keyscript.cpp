@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/runtime/keys.h"
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 namespace platform {
 

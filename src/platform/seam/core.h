@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/text.h"
+#include "platform/seam/text.h"
 
 namespace platform {
 

@@ -10,10 +10,10 @@ extern "C" {
 #include <adplug/nukedopl.h>
 }
 
+#include "platform/audio/mixer.h"
 #include "platform/runtime/dos.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/soundkit/mixer.h"
 #include "platform/soundkit/voc.h"
 
 std::uint16_t _CT_IO_ADDX = 0x220;

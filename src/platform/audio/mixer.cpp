@@ -1,4 +1,4 @@
-#include "platform/soundkit/mixer.h"
+#include "platform/audio/mixer.h"
 
 #include <algorithm>
 #include <atomic>
