@@ -16,12 +16,9 @@
 
 (function () {
   const kMixRate = 44100;
-  // The named keys the program takes. F5 is not among them: it reloads the page.
-  const kNamedKeys = new Set([
-    'Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
-    'ArrowRight', 'Up', 'Down', 'Left', 'Right', 'Home', 'End', 'PageUp', 'PageDown',
-    'Insert', 'Delete', 'Del', 'F1', 'F2', 'F3', 'F4', 'F6', 'F7', 'F8', 'F9', 'F10',
-  ]);
+  // The named keys the program takes, as its host gives them when it opens (its table in
+  // src/hosts/web_keys.cpp): every other named key is left to the browser (F5 reloads).
+  let namedKeys = new Set();
 
   const params = new URLSearchParams(location.search);
   const startScreen = document.getElementById('start');
@@ -544,7 +541,7 @@
     const altGr = e.getModifierState && e.getModifierState('AltGraph');
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) return;  // the browser's shortcuts
     const k = e.key;
-    if (!kNamedKeys.has(k) && [...k].length !== 1) return;
+    if (!namedKeys.has(k) && [...k].length !== 1) return;
     e.preventDefault();
     pressKey(k);
   }
@@ -617,8 +614,9 @@
     },
     tutorPage: {
       keys,
-      open(source, palette) {
+      open(source, palette, keyNames) {
         hostOpened = true;
+        namedKeys = new Set(keyNames);
         frameSource = source;
         for (let i = 0; i < 16; ++i) {
           const c = palette[i];  // 0xRRGGBB, into the canvas's bytes R, G, B, A

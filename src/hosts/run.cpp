@@ -10,6 +10,7 @@
 #include "hosts/hosts.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
+#include "platform/graphics/screenshot.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/keyboard.h"

@@ -1,4 +1,4 @@
-// The quick game (PART9, declared in lessons.h): its own state.
+// The quick game (lessons::chapter_quick_game, declared in lessons.h): its own state.
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include <climits>
 
 #include "calculator/calculator.h"
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kX = 440, kY = 200;  // where the arithmetic-mean practice puts it
 // Runs the calculator of the practice on a key script that ends with Esc.
 std::string run_calculator(const std::string& keys, bool draw = false) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 60;
+  common::state().CZ1 = 60;
   EXPECT_EQ(run.run([] { MHSV("*+/-=c"_t, kX, kY, 1); }), -1) << keys;
   return run.trace();
 }

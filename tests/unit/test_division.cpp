@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/division.h"
 #include "lessons/lessons.h"
 #include "platform/runtime/dos.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ long time_of(const std::string& trace, const std::string& rest) {
 
 // Sets up one exercise the way the chapter's loop does.
 void start_exercise(int mode, int dividend, int divisor) {
-  shell::state().CZ1 = 60;
+  common::state().CZ1 = 60;
   SWT = static_cast<std::int16_t>(mode);
   J1 = static_cast<std::int16_t>(dividend);
   J2 = static_cast<std::int16_t>(divisor);

@@ -3,10 +3,10 @@
 
 #include <sstream>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "input/ukltv.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(LineEditor, EnterAloneNeverEnds) {
 TEST(LineEditor, WorkedExampleDrawsCellsAndCursor) {
   // A two-cell field at cell column 33, cell row 10: cells x 528-559, y 144-159.
   HeadlessRun run("4 2 Enter", true);
-  shell::state().CZ1 = 60;
+  common::state().CZ1 = 60;
   const Outcome o = edit(run, "  "_t, 2, 'n', 33, 10);
   EXPECT_EQ(o.text, "42"_t);
   EXPECT_EQ(drawn(run.trace()), (std::vector<std::string>{
@@ -177,7 +177,7 @@ TEST(LineEditor, DeleteInTheMiddleRedrawsThePaddedField) {
 
 TEST(LineEditor, CursorBlinksThroughTheMillisecondDelayUntilTheFirstKey) {
   HeadlessRun run("wait:120 4 Enter", true);
-  shell::state().CZ1 = 60;  // DELAYF(10) would wait 9 ms; the blinking waits a true 10
+  common::state().CZ1 = 60;  // DELAYF(10) would wait 9 ms; the blinking waits a true 10
   edit(run, "  "_t, 2, 'n', 1, 1);
   std::istringstream in(run.trace());
   std::string line;

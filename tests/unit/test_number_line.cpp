@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
@@ -41,7 +42,7 @@ std::vector<Text> texts(const std::string& trace) {
 std::string run_chapter(const std::string& keys, std::int32_t seed, bool draw = false,
                         int* code = nullptr) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 60;
+  common::state().CZ1 = 60;
   RANDSEED = seed;
   const int c = run.run([] { lessons::chapter_number_line(); });
   if (code) *code = c;
@@ -162,10 +163,10 @@ TEST(NumberLine, WalkIsThreeTimesSlowerAfterAWrongAnswer) {
     SCOPED_TRACE(c.answer);
     const auto ev =
         timed(run_chapter(std::string("2 ") + c.answer + " Enter wait:10 Esc wait:10 Esc", 1));
-    const std::uint64_t tone = shell::delayf_ms(static_cast<std::int16_t>(30 * c.speed), 60);
-    const std::uint64_t rest = shell::delayf_ms(static_cast<std::int16_t>(100 * c.speed), 60);
-    const std::uint64_t between = shell::delayf_ms(static_cast<std::int16_t>(50 * c.speed), 60);
-    const std::uint64_t flash = shell::delayf_ms(50, 60);
+    const std::uint64_t tone = common::delayf_ms(static_cast<std::int16_t>(30 * c.speed), 60);
+    const std::uint64_t rest = common::delayf_ms(static_cast<std::int16_t>(100 * c.speed), 60);
+    const std::uint64_t between = common::delayf_ms(static_cast<std::int16_t>(50 * c.speed), 60);
+    const std::uint64_t flash = common::delayf_ms(50, 60);
     // The arrow steps' tones start at 600 Hz and stop at once; the marker's tones run on.
     std::vector<std::uint64_t> steps;
     for (std::size_t i = 0; i + 1 < ev.size(); ++i) {
@@ -190,7 +191,7 @@ TEST(NumberLine, WalkIsThreeTimesSlowerAfterAWrongAnswer) {
       }
     ASSERT_EQ(marker.size(), 15u);
     EXPECT_EQ(marker[0] - steps.back(), tone + rest);
-    EXPECT_EQ(marker[14] - marker[13], shell::delayf_ms(120, 60));
+    EXPECT_EQ(marker[14] - marker[13], common::delayf_ms(120, 60));
     EXPECT_EQ(J1, 15);  // the marker's loop counter keeps its last value
   }
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
 #include "platform/runtime/dos.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ std::int32_t seed_with(bool two_digits) {
 std::vector<Event> play(const std::string& keys, std::int32_t seed, bool draw = false,
                         int* code = nullptr) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 59;
+  common::state().CZ1 = 59;
   RANDSEED = seed;
-  const int c = run.run(PART9);
+  const int c = run.run(lessons::chapter_quick_game);
   if (code) *code = c;
   return game_events(run.trace());
 }
@@ -247,9 +247,9 @@ TEST(QuickGame, ScoreHiddenUnlessTheScoreKeyIsOne) {
 TEST(QuickGame, EscAtTheLastPromptPlaysNoExercise) {
   {
     HeadlessRun run("1 Enter 1 1 ahead(Enter Esc) wait:1 x", true);
-    shell::state().CZ1 = 59;
+    common::state().CZ1 = 59;
     CH = 0;
-    EXPECT_EQ(run.run(PART9), -1);
+    EXPECT_EQ(run.run(lessons::chapter_quick_game), -1);
     EXPECT_EQ(CH, '1');
     const auto ev = game_events(run.trace());
     EXPECT_EQ(count(ev, " stroked "), 0);

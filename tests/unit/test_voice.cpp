@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "platform/soundkit/sbkit.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 struct VoiceRun : HeadlessRun {
   explicit VoiceRun(const std::string& keys = "", bool card = true) : HeadlessRun(keys) {
     platform::options().no_card = !card;
-    shell::state().CZ1 = 60;  // a delay service that runs true
+    common::state().CZ1 = 60;  // a delay service that runs true
     sound::kit_init();
     SWRM = '2';
     VOICE_PRESENT = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/graphics/screenshot.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
@@ -106,6 +107,13 @@ std::uint16_t speaker_hz() {
   return speaker.load();
 }
 
+}  // namespace platform
+
+using namespace platform;
+
+namespace {
+
+// Starts or changes the speaker's tone (0: silent), tracing the change.
 void speaker_set(std::uint16_t hz) {
   if (hz == speaker.load()) return;
   speaker.store(hz);
@@ -117,9 +125,7 @@ void speaker_set(std::uint16_t hz) {
   mixer::set_speaker(hz, now_us());
 }
 
-}  // namespace platform
-
-using namespace platform;
+}  // namespace
 
 bool KEYPRESSED() {
   take_events();

@@ -9,7 +9,7 @@
 namespace platform {
 
 std::optional<std::uint16_t> key_from_token(const std::string& token) {
-  return key_code(KeySource::kScript, token);
+  return key_code(script_keys(), token);
 }
 
 std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,

@@ -80,7 +80,4 @@ std::string quote(const std::string& s);
 // would lead outside it.
 std::string data_path(const std::string& name);
 
-// Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
-bool write_screenshot(const std::string& file);
-
 }  // namespace platform
