@@ -31,7 +31,6 @@ std::vector<Exercise> run_chapter(const std::string& key, int n, std::int32_t se
   std::string keys;
   for (int i = 0; i < n; ++i) keys += key + (i + 1 < n ? " wait:10 Enter " : " wait:10 Esc");
   HeadlessRun run(keys);
-  common::state().CZ1 = 60;
   RANDSEED = seed;
   EXPECT_EQ(run.run([] { lessons::chapter_compare(); }), -1);
   EXPECT_EQ(CH, '1');

@@ -15,15 +15,11 @@
 namespace {
 
 // The trace lines of the given events, with their time stamps.
-std::vector<std::string> timed(const std::string& trace, std::initializer_list<const char*> words) {
+std::vector<std::string> timed(const std::string& trace,
+                               std::initializer_list<std::string_view> words) {
   std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string rest = line.substr(line.find(' ') + 1);
-    for (const char* w : words)
-      if (rest.rfind(std::string(w) + " ", 0) == 0 || rest == w) out.push_back(line);
-  }
+  for (const auto& l : timed_events(trace, words))
+    out.push_back(std::to_string(l.ms) + " " + l.event);
   return out;
 }
 
@@ -45,7 +41,7 @@ std::vector<std::uint8_t> screen() {
 
 TEST(Feedback, GoodStampsItsWordWithRisingTones) {
   HeadlessRun run;
-  common::state().CZ1 = 60;  // DELAYF(20) waits 19 ms, DELAYF(10) 9 ms
+  // With CZ1 at 60, DELAYF(20) waits 19 ms, DELAYF(10) 9 ms
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 4);
   GOOD();
   std::vector<std::string> want;
@@ -60,7 +56,7 @@ TEST(Feedback, GoodStampsItsWordWithRisingTones) {
 
 TEST(Feedback, BadStampsItsWordWithRisingTones) {
   HeadlessRun run;
-  common::state().CZ1 = 60;  // DELAYF(25) waits 24 ms, DELAYF(50) 49 ms
+  // With CZ1 at 60, DELAYF(25) waits 24 ms, DELAYF(50) 49 ms
   BAD();
   std::vector<std::string> want;
   for (int k = 1; k <= 7; ++k)
@@ -74,7 +70,6 @@ TEST(Feedback, BadStampsItsWordWithRisingTones) {
 
 TEST(Feedback, TwoGoodsLeaveTheSameScreen) {
   HeadlessRun run;
-  common::state().CZ1 = 60;
   GOOD();
   const auto once = screen();
   GOOD();

@@ -33,14 +33,11 @@ bool tilde_line(const std::string& what) {
 
 std::vector<Event> game_events(const std::string& trace) {
   std::vector<Event> out;
-  std::istringstream in(trace);
-  std::string line;
   bool in_game = false;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    const std::string what = line.substr(sp + 1);
-    if (what.find("\"Para terminar: ESC\"") != std::string::npos) in_game = true;
-    if (in_game && !tilde_line(what)) out.push_back({std::stol(line.substr(0, sp)), what});
+  for (auto& l : trace_lines(trace)) {
+    if (l.event.find("\"Para terminar: ESC\"") != std::string::npos) in_game = true;
+    if (in_game && !tilde_line(l.event))
+      out.push_back({static_cast<long>(l.ms), std::move(l.event)});
   }
   return out;
 }

@@ -131,7 +131,6 @@ TEST(Prompts, RdcrTakesOnlyWaitingKeys) {
 
 TEST(Tones, BeepAndBop) {
   HeadlessRun run;
-  common::state().CZ1 = 60;
   BEEP();
   BOP();
   const std::string t = run.trace();
