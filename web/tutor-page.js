@@ -16,8 +16,8 @@
 
 (function () {
   const kMixRate = 44100;
-  // The named keys the program takes, as its host gives them when it opens (its table in
-  // src/hosts/web_keys.cpp): every other named key is left to the browser (F5 reloads).
+  // The named keys the program takes, as the program gives them once it is loaded (its table
+  // in src/hosts/web_keys.cpp): every other named key is left to the browser (F5 reloads).
   let namedKeys = new Set();
 
   const params = new URLSearchParams(location.search);
@@ -604,6 +604,7 @@
       else console.warn(line);
     },
     onRuntimeInitialized: () => {
+      namedKeys = new Set(window.Module.UTF8ToString(window.Module._tutor_named_keys()).split(' '));
       state.ready = true;
       go.disabled = false;
       go.textContent = 'התחל · Start';
@@ -614,9 +615,8 @@
     },
     tutorPage: {
       keys,
-      open(source, palette, keyNames) {
+      open(source, palette) {
         hostOpened = true;
-        namedKeys = new Set(keyNames);
         frameSource = source;
         for (let i = 0; i < 16; ++i) {
           const c = palette[i];  // 0xRRGGBB, into the canvas's bytes R, G, B, A

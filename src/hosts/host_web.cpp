@@ -19,13 +19,9 @@
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.
-// With them the names of the keys the program takes (web_named_keys), for the page to
-// leave every other named key to the browser.
-EM_JS(void, web_canvas_open, (const std::uint8_t* fb, const std::uint32_t* palette,
-                              const char* named_keys), {
+EM_JS(void, web_canvas_open, (const std::uint8_t* fb, const std::uint32_t* palette), {
   Module.tutorPage.open(() => HEAPU8.subarray(fb, fb + 640 * 480),
-                        HEAPU32.slice(palette >> 2, (palette >> 2) + 16),
-                        UTF8ToString(named_keys).split(' '));
+                        HEAPU32.slice(palette >> 2, (palette >> 2) + 16));
 });
 // The box of the frame that changed since the last call. The page shows it at the display's
 // next refresh, or at once when the program now waits for nothing but a key.
@@ -93,7 +89,7 @@ class WebHost final : public Host {
   void start() override {
     audio_ = web_audio_present();
     mixer::set_timed_speaker(true);  // rendered ahead, in the queue's top-ups
-    web_canvas_open(framebuffer(), kPalette, web_named_keys());
+    web_canvas_open(framebuffer(), kPalette);
     start_ms_ = emscripten_get_now();
     // The whole frame is shown at once, to measure how busy a large repaint keeps the
     // page before the first screen that needs to know.
@@ -304,3 +300,10 @@ void web_finished(int code) {
 }
 
 }  // namespace hosts
+
+// The names of the keys the program takes, separated by spaces. The page asks for them once
+// the program is loaded, before the click that starts it, and leaves every other named key
+// to the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tutor_named_keys() {
+  return hosts::web_named_keys();
+}
