@@ -7,6 +7,7 @@ namespace platform {
 
 namespace {
 
+// A key script's names of the keys (docs/harness.md lists them with the rest of its tokens).
 constexpr KeyName kScriptKeys[] = {
     {13, "Enter"},         {27, "Esc"},           {9, "Tab"},
     {8, "Bksp"},           {32, "Space"},         {ext_key(72), "Up"},
