@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "hosts/hosts.h"
-#include "platform/core.h"
-#include "platform/host.h"
-#include "platform/mixer.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "platform/audio/mixer.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"
 

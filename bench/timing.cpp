@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "hosts/run.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "platform/host.h"
+#include "platform/seam/core.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
+#include "platform/graphics/graph.h"
+#include "platform/seam/host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Preview sheet for src/platform/font8x8.cpp.
+"""Preview sheet for src/platform/graphics/font8x8.cpp.
 
 Parses the glyph rows straight out of the C++ source and writes a PNG with
 every glyph of both tables and some sample texts at scales 1, 2 and 4.
@@ -14,7 +14,7 @@ import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-SRC = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "src/platform/font8x8.cpp"
+SRC = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "src/platform/graphics/font8x8.cpp"
 OUT = Path(sys.argv[2]) if len(sys.argv) > 2 else Path("/tmp/font_preview.png")
 
 ENTRY = re.compile(

@@ -2,19 +2,14 @@
 """Checks that every file under src/ includes only what lies below it, and fails on an arrow
 that runs the wrong way.
 
-The layers, from the bottom up (docs/architecture.md draws them):
-  platform   the seam (the Host interface, the core every layer may use) and the services
-             the chapters call (graphics kernel, runtime, sound kit)
-  data       the globals the program's parts share
-  input, sound, calculator, shell, lessons
-             the program: the line editor, melody and spoken words, the calculator, the
-             shell (start-up, menu, shared helpers) and the chapters
-  hosts      the window, the page, the headless host and the entry; nothing includes them
-
-Besides the includes of the table below:
+The layers, from the bottom up, are the lines of src/layers.txt (the build makes one library
+of each, linked only with the ones below it; docs/architecture.md draws them). A file belongs
+to the layer whose folder holds it (platform/seam, ..., hosts) and may include its own layer's
+headers and those of the layers below, never one above. Besides:
   - only src/hosts includes SDL or emscripten headers;
-  - the seam (platform/host.h, and the Host, host(), has_host() and set_host() it names) is
-    seen only by the services and the hosts: the program above them never reaches a host;
+  - the seam's Host interface (platform/seam/host.h, and the Host, host(), has_host() and
+    set_host() it names) is seen only by the platform and the hosts: the program above them
+    never reaches a host;
   - only src/hosts defines main(): the entry that picks a host is a host's.
 
   layering_check.py [ROOT]   (ROOT: the checkout; by default the one this file is in)
@@ -24,20 +19,16 @@ import os
 import re
 import sys
 
-# What each folder of src/ may include besides itself. The shell's menu calls the chapters
-# (shell -> lessons) while the chapters and the calculator use the shell's shared helpers
-# (lessons, calculator -> shell): the program's rooms lean on each other, never on a host.
-ALLOWED = {
-    "platform": set(),
-    "data": {"platform"},
-    "input": {"platform", "data"},
-    "sound": {"platform", "data"},
-    "calculator": {"platform", "data", "input", "shell"},
-    "shell": {"platform", "data", "input", "calculator", "sound", "lessons"},
-    "lessons": {"platform", "data", "input", "calculator", "sound", "shell"},
-    "hosts": {"platform", "data", "input", "calculator", "sound", "shell", "lessons"},
-}
-SEAM_LAYERS = {"platform", "hosts"}
+
+def read_layers(path):
+    """The folders of src/layers.txt, bottom first."""
+    layers = []
+    for line in open(path, encoding="utf-8"):
+        if line.strip() and not line.startswith("#"):
+            layers.append(line.split()[0])
+    return layers
+
+
 SYSTEM_ONLY_IN_HOSTS = re.compile(r"^(SDL[^/]*\.h|SDL2/.*|X11/.*|emscripten\.h|emscripten/.*)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The seam's names, as code outside it would use them (comments are left out first).
@@ -51,14 +42,30 @@ def strip_comments(text):
     return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)  # nor what strings say
 
 
-def check(files):
-    """files: {path under src/: text}. Returns the list of arrows that run the wrong way."""
+def layer_of(path, layers):
+    """The layer of a path under src/ (or of an include's name): the longest folder that
+    holds it; "" for none."""
+    best = ""
+    for layer in layers:
+        if path.startswith(layer + "/") and len(layer) > len(best):
+            best = layer
+    return best
+
+
+def seam_sees(layer):
+    return layer.startswith("platform/") or layer == "hosts"
+
+
+def check(files, layers):
+    """files: {path under src/: text}; layers: bottom first. Returns the list of arrows
+    that run the wrong way."""
+    rank = {layer: i for i, layer in enumerate(layers)}
     problems = []
     for path in sorted(files):
-        layer = path.split("/", 1)[0] if "/" in path else ""
-        if layer not in ALLOWED:
+        layer = layer_of(path, layers)
+        if not layer:
             problems.append(f"src/{path}: a folder the layering does not know (add it to "
-                            "tools/layering_check.py and docs/architecture.md)")
+                            "src/layers.txt and docs/architecture.md)")
             continue
         text = files[path]
         for n, line in enumerate(text.split("\n"), 1):
@@ -72,23 +79,22 @@ def check(files):
                     problems.append(f"{where}: {layer} includes <{name}>: only src/hosts sees "
                                     "SDL and the browser")
                 continue
-            target = name.split("/", 1)[0] if "/" in name else layer
-            if target not in ALLOWED:
+            target = layer_of(name, layers) if "/" in name else layer
+            if not target:
                 continue  # a header beside the sources that is not one of ours (none today)
-            if target != layer and target not in ALLOWED[layer]:
-                allowed = ", ".join(sorted(ALLOWED[layer])) or "nothing but itself"
-                problems.append(f'{where}: {layer} includes "{name}": {layer} may include '
-                                f"{allowed}")
-            elif name == "platform/host.h" and layer not in SEAM_LAYERS:
-                problems.append(f'{where}: {layer} includes "{name}": only the services and '
+            if rank[target] > rank[layer]:
+                problems.append(f'{where}: {layer} includes "{name}": {target} lies above '
+                                f"{layer}")
+            elif name == "platform/seam/host.h" and not seam_sees(layer):
+                problems.append(f'{where}: {layer} includes "{name}": only the platform and '
                                 "the hosts see the Host interface")
-        if layer not in SEAM_LAYERS:
+        if not seam_sees(layer):
             code = strip_comments(text)
             for m in SEAM_NAMES.finditer(code):
                 n = code.count("\n", 0, m.start()) + 1
                 name = m.group(0).rstrip("( \t")
                 problems.append(f"src/{path}:{n}: {layer} names the host ({name}): go "
-                                "through the services")
+                                "through the platform's services")
         if layer != "hosts" and MAIN.search(strip_comments(text)):
             problems.append(f"src/{path}: {layer} defines main(): the entry is the hosts'")
     return problems
@@ -96,29 +102,40 @@ def check(files):
 
 def self_check():
     """The checker itself: a small tree with one arrow of each kind the wrong way."""
+    layers = ["platform/seam", "platform/graphics", "data", "sound", "common", "lessons",
+              "shell", "hosts"]
     bad = {
-        "platform/graph.cpp": '#include "platform/graph.h"\n#include "shell/shell.h"\n',
-        "platform/host_sdl.cpp": "#include <SDL.h>\n",
+        "platform/graphics/graph.cpp": '#include "platform/graphics/graph.h"\n'
+                                       '#include "shell/shell.h"\n',
+        "platform/seam/core.cpp": '#include "platform/graphics/graph.h"\n',
+        "platform/graphics/host_sdl.cpp": "#include <SDL.h>\n",
         "sound/umusic.cpp": "void f() {\n  platform::host().lock_audio();\n}\n",
-        "sound/voice.cpp": '#include "shell/shell.h"\n',
+        "sound/voice.cpp": '#include "common/common.h"\n',
+        "common/helpers.cpp": '#include "shell/shell.h"\n',
         "shell/main.cpp": '#include "hosts/run.h"\nint main(int argc, char** argv) {}\n',
-        "lessons/mean.cpp": '#include "platform/host.h"\n// a host() in a comment is no use\n',
+        "lessons/mean.cpp": '#include "platform/seam/host.h"\n// a host() in a comment is no use\n',
         "data/globals.cpp": '#include "sound/sound.h"\n',
+        "platform/x.cpp": "",
         "extra/x.cpp": "",
     }
-    want = ["src/platform/graph.cpp:2", "src/platform/host_sdl.cpp:1", "src/sound/umusic.cpp:2",
-            "src/sound/voice.cpp:1", "src/shell/main.cpp:1", "src/shell/main.cpp: shell defines",
-            "src/lessons/mean.cpp:1", "src/data/globals.cpp:1", "src/extra/x.cpp"]
-    got = check(bad)
+    want = ["src/platform/graphics/graph.cpp:2", "src/platform/seam/core.cpp:1",
+            "src/platform/graphics/host_sdl.cpp:1", "src/sound/umusic.cpp:2",
+            "src/sound/voice.cpp:1", "src/common/helpers.cpp:1", "src/shell/main.cpp:1",
+            "src/shell/main.cpp: shell defines", "src/lessons/mean.cpp:1",
+            "src/data/globals.cpp:1", "src/platform/x.cpp", "src/extra/x.cpp"]
+    got = check(bad, layers)
     missed = [w for w in want if not any(p.startswith(w) for p in got)]
     if missed or len(got) != len(want):
         print("layering: the checker itself is wrong; it reported:", *got, sep="\n  ")
         return False
-    good = {"platform/core.cpp": '#include "platform/host.h"\n',
-            "lessons/mean.cpp": '#include "shell/shell.h"\nint x = 0;  // no host() here\n',
+    good = {"platform/seam/core.cpp": '#include "platform/seam/host.h"\n',
+            "platform/graphics/graph.cpp": '#include "platform/seam/core.h"\n',
+            "lessons/mean.cpp": '#include "common/common.h"\nint x = 0;  // no host() here\n',
+            "shell/pgm.cpp": '#include "lessons/lessons.h"\n#include "common/common.h"\n',
             "hosts/main.cpp": '#include "shell/shell.h"\n#include <SDL.h>\nint main() {}\n'}
-    if check(good):
-        print("layering: the checker itself is wrong on a good tree:", *check(good), sep="\n  ")
+    if check(good, layers):
+        print("layering: the checker itself is wrong on a good tree:", *check(good, layers),
+              sep="\n  ")
         return False
     return True
 
@@ -136,13 +153,15 @@ def main():
                     p, encoding="utf-8").read()
     if not self_check():
         return 1
-    problems = check(files)
+    layers = read_layers(os.path.join(src, "layers.txt"))
+    problems = check(files, layers)
     for p in problems:
         print(p)
     if problems:
         print(f"layering: {len(problems)} arrows run the wrong way ({len(files)} files)")
         return 1
-    print(f"layering: every arrow of {len(files)} files runs downwards")
+    print(f"layering: every arrow of {len(files)} files runs downwards through "
+          f"{len(layers)} layers")
     return 0
 
 

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "hosts/run.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/seam/core.h"
 
 namespace {
 
@@ -45,13 +45,13 @@ int wall() {
   for (int n = 1; n <= kCount; ++n) {
     const int x = kLeft + (n - 1) % kColumns * kStepX;
     const int y = kTop + (n - 1) / kColumns * kStepY;
-    shell::state().NMPC = static_cast<std::int16_t>(n);
+    common::state().NMPC = static_cast<std::int16_t>(n);
     RDPIC();
-    if (!std::filesystem::is_regular_file(platform::data_path(shell::state().FLNM.bytes()))) {
-      std::fprintf(stderr, "picture_wall: %s is missing\n", shell::state().FLNM.bytes().c_str());
+    if (!std::filesystem::is_regular_file(platform::data_path(common::state().FLNM.bytes()))) {
+      std::fprintf(stderr, "picture_wall: %s is missing\n", common::state().FLNM.bytes().c_str());
       ++bad;
     }
-    PUTIMAGE(x, y, shell::state().VSRB, COPYPUT);
+    PUTIMAGE(x, y, common::state().VSRB, COPYPUT);
     SETCOLOR(LIGHTGRAY);
     OUTTEXTXY(x + 24, y + 70, CST(n));
     if (const int f = frame_faults(x, y)) {

@@ -78,4 +78,19 @@ for f in $(cd "$site" && find . -type f ! -name '*.png' | sed 's|^\./||'); do
     [ $(($(stat -c %s "$site/$f.$c") * 10)) -le $((size * 9)) ] || rm "$site/$f.$c"
   done
 done
+# What the page loads, in bytes: as built, and as gzip and brotli make it (what web/serve.py
+# sends is the smallest of the three that was kept).
+(
+  cd "$site"
+  printf '%-28s %10s %10s %10s\n' file bytes gzip brotli
+  total=0 tgz=0 tbr=0
+  for f in $(find . -type f ! -name '*.gz' ! -name '*.br' | sed 's|^\./||' | LC_ALL=C sort); do
+    n=$(stat -c %s "$f")
+    gz=$(gzip -9 -n -c "$f" | wc -c)
+    br=$(brotli -q 11 -c "$f" | wc -c)
+    printf '%-28s %10d %10d %10d\n' "$f" "$n" "$gz" "$br"
+    total=$((total + n)) tgz=$((tgz + gz)) tbr=$((tbr + br))
+  done
+  printf '%-28s %10d %10d %10d\n' total "$total" "$tgz" "$tbr"
+)
 echo "The page is in $site"

@@ -16,12 +16,9 @@
 
 (function () {
   const kMixRate = 44100;
-  // The named keys the program takes. F5 is not among them: it reloads the page.
-  const kNamedKeys = new Set([
-    'Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft',
-    'ArrowRight', 'Up', 'Down', 'Left', 'Right', 'Home', 'End', 'PageUp', 'PageDown',
-    'Insert', 'Delete', 'Del', 'F1', 'F2', 'F3', 'F4', 'F6', 'F7', 'F8', 'F9', 'F10',
-  ]);
+  // The named keys the program takes, as the program gives them once it is loaded (its table
+  // in src/hosts/web_keys.cpp): every other named key is left to the browser (F5 reloads).
+  let namedKeys = new Set();
 
   const params = new URLSearchParams(location.search);
   const startScreen = document.getElementById('start');
@@ -544,7 +541,7 @@
     const altGr = e.getModifierState && e.getModifierState('AltGraph');
     if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) return;  // the browser's shortcuts
     const k = e.key;
-    if (!kNamedKeys.has(k) && [...k].length !== 1) return;
+    if (!namedKeys.has(k) && [...k].length !== 1) return;
     e.preventDefault();
     pressKey(k);
   }
@@ -615,6 +612,7 @@
       else console.warn(line);
     },
     onRuntimeInitialized: () => {
+      namedKeys = new Set(window.Module.UTF8ToString(window.Module._tutor_named_keys()).split(' '));
       state.ready = true;
       go.disabled = false;
       go.textContent = 'התחל · Start';

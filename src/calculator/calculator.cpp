@@ -4,10 +4,10 @@
 
 #include <span>
 
+#include "common/common.h"
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 
 namespace calculator {
 namespace {
@@ -292,7 +292,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
 
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
     SETCOLOR(12);
-    operand = shell::parse_integer(STRALL, code);  // an empty entry gives 0
+    operand = common::parse_integer(STRALL, code);  // an empty entry gives 0
     if (steps == 0) acc = operand;
     ++steps;
 
@@ -320,6 +320,6 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
     SETFILLSTYLE(SOLIDFILL, 9);
     BAR(X - 33, Y - 40, X + 300, Y + 201);
     BAR(0, 261, GETMAXX(), GETMAXY() - 40);
-    shell::clear_prompt_strip();
+    common::clear_prompt_strip();
   }
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 // The on-screen calculator: drawn, run until Esc, erased again.
 // The body's top left corner is at (X, Y); the area is erased in mode 1; ops holds the

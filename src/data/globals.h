@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 extern Chr CH;      // the main key variable; the menu sets it to '1' after every chapter
 extern Chr CHR;     // the key that answered ENTRESC / ENTRESC1; Esc ends the exercise loop

@@ -2,9 +2,9 @@
 // the program waits. Sound is still rendered (into the WAV file when one is asked for) so
 // that timer ticks fire exactly as they would on the real host.
 #include "hosts/hosts.h"
-#include "platform/core.h"
-#include "platform/host.h"
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 namespace hosts {
 

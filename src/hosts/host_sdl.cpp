@@ -29,14 +29,16 @@
 #include "hosts/hosts.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
+#include "hosts/window_keys.h"
 #include "hosts/x11_guard.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "platform/host.h"
-#include "platform/keys.h"
-#include "platform/mixer.h"
-#include "platform/os.h"
+#include "platform/audio/mixer.h"
+#include "platform/graphics/graph.h"
+#include "platform/graphics/screenshot.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/keys.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "platform/seam/os.h"
 
 namespace hosts {
 
@@ -750,9 +752,7 @@ class SdlHost final : public Host {
     // keypad gives the arrow and editing keys with Num Lock off; with it on its digits and
     // its point type themselves as text.
     const std::string_view name = SDL_GetKeyName(k.sym);
-    auto code = named_key(KeySource::kWindow, name);
-    if (!code && !(k.mod & KMOD_NUM)) code = named_key(KeySource::kKeypad, name);
-    if (code) kbd_push(*code);
+    if (auto code = window_key_code(name, k.mod & KMOD_NUM)) kbd_push(*code);
   }
 
   const Options& opt_;

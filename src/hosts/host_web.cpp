@@ -11,11 +11,11 @@
 
 #include "hosts/hosts.h"
 #include "hosts/web_keys.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "platform/host.h"
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.
@@ -300,3 +300,10 @@ void web_finished(int code) {
 }
 
 }  // namespace hosts
+
+// The names of the keys the program takes, separated by spaces. The page asks for them once
+// the program is loaded, before the click that starts it, and leaves every other named key
+// to the browser.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tutor_named_keys() {
+  return hosts::web_named_keys();
+}

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/core.h"
-#include "platform/host.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 namespace hosts {
 

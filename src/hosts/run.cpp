@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "hosts/hosts.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/keyscript.h"
-#include "platform/mixer.h"
-#include "platform/os.h"
+#include "platform/audio/mixer.h"
+#include "platform/graphics/graph.h"
+#include "platform/graphics/screenshot.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/keyscript.h"
+#include "platform/seam/os.h"
 
 #ifndef TUTOR_VERSION
 #define TUTOR_VERSION "dev"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/seam/core.h"
 
 namespace hosts {
 

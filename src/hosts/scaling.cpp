@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 
 namespace hosts {
 

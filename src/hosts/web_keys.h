@@ -10,8 +10,12 @@ namespace hosts {
 
 // The key code for a keydown's `key` value: a printable character as itself, a Hebrew
 // letter in code page 862, Enter/Esc/Backspace/Tab as their control codes, and the arrows,
-// the editing keys and F1-F10 as extended keys (0 and the second code). nullopt for keys
-// the program never gets (Shift, Dead, F11, characters outside its set …).
+// the editing keys and F1-F10 but F5 as extended keys (0 and the second code). nullopt for
+// keys the program never gets (Shift, Dead, F5, F11, characters outside its set …).
 std::optional<std::uint16_t> web_key_code(std::string_view key);
+
+// The page's names of the keys the program takes, separated by spaces: the page keeps the
+// browser's own use of every other named key (F5 reloads the page).
+const char* web_named_keys();
 
 }  // namespace hosts

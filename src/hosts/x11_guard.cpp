@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core.h"
+#include "platform/seam/core.h"
 
 #ifdef TUTOR_HAVE_X11
 #include <SDL_syswm.h>

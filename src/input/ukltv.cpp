@@ -2,8 +2,8 @@
 // pixel row under the current cell.
 #include "input/ukltv.h"
 
-#include "platform/crt.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 
 namespace input {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <bitset>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 using CHARSET = std::bitset<256>;  // a set of character codes
 using ANYSTR = Str;                // a text of up to 255 characters

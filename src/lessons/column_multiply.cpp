@@ -4,12 +4,12 @@
 //
 // Its own variables are its State, declared in lessons/multiply.h and reached here as own;
 // the variables it shares with the rest of the program are those of data/globals.h.
+#include "common/common.h"
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/multiply.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 
 namespace lessons::column_multiply {
 
@@ -65,8 +65,8 @@ void clear_closing(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
 // then the prompt that decides between the next exercise and the menu.
 void close_exercise(std::int16_t X0, std::int16_t Y0, std::int16_t CW, const Str& arrow) {
   clear_closing(X0, Y0, CW);
-  shell::flash_text(250, 180, arrow, 50);
-  shell::clear_prompt_strip();
+  common::flash_text(250, 180, arrow, 50);
+  common::clear_prompt_strip();
   ENTRESC();
 }
 
@@ -184,14 +184,14 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
       WRITE1("           .הלפכמה םוכסל רבחנ"_t);
     }
 
-    shell::flash_two(X0 + 2 * CW, Y0 + 2 * CW, CST(own.B1), X0 + 10 * CW, Y0 + 4 * CW, CST(own.B1),
-                     100);
+    common::flash_two(X0 + 2 * CW, Y0 + 2 * CW, CST(own.B1), X0 + 10 * CW, Y0 + 4 * CW, CST(own.B1),
+                      100);
     SETCOLOR(15);
     OUTTEXTXY(X0 + 12 * CW, Y0 + 4 * CW, "x"_t);
     DELAYF(100);
 
     const Str digit = digit_from_right(S, own.I1);
-    shell::flash_two(X0 + 3 * CW - own.I1 * CW, Y0, digit, X0 + 14 * CW, Y0 + 4 * CW, digit, 100);
+    common::flash_two(X0 + 3 * CW - own.I1 * CW, Y0, digit, X0 + 14 * CW, Y0 + 4 * CW, digit, 100);
 
     const std::int16_t p = static_cast<std::int16_t>(own.B1 * own.AX);
     if (SWTR == 1) {
@@ -212,7 +212,7 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
     if (own.O1 > 0) {
       Str sum = CST(p) + " + "_t + CST(own.O1) + " = "_t;
       if (SWTR == 1) sum += CST(p + own.O1);
-      shell::flash_text(X0 + 10 * CW, Y0 + 6 * CW, sum, 100);
+      common::flash_text(X0 + 10 * CW, Y0 + 6 * CW, sum, 100);
       if (SWTR == 2) {
         // A wrong sum only opens the field again: no cross, no tone.
         do {
@@ -247,8 +247,8 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
     } else {
       // The whole value: its last digit under this step's digit, a tens digit left of it.
       own.S1 = CST(v);
-      shell::flash_text(X0 + 4 * CW - own.I1 * CW - static_cast<int>(own.S1.size()) * CW,
-                        Y0 + 5 * CW - 10, own.S1, 100);
+      common::flash_text(X0 + 4 * CW - own.I1 * CW - static_cast<int>(own.S1.size()) * CW,
+                         Y0 + 5 * CW - 10, own.S1, 100);
     }
 
     SETCOLOR(15);
@@ -278,7 +278,7 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
     BEEP();
     CH = READKEY();  // any key goes on, Esc too
 
-    shell::clear_prompt_strip();
+    common::clear_prompt_strip();
     clear_light_blue(0, Y0 + 96, maxX, maxY - 40);
     own.O1 = K1;
   }
@@ -314,7 +314,7 @@ void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
         OUTTEXTXY(X0 + 2 * CW, Y0 + 2 * CW, CST(own.B1));
         DELAYF(100);
       }
-      shell::flash_text(X0 + 3 * CW - own.I1 * CW, Y0, digit_from_right(S, own.I1), 100);
+      common::flash_text(X0 + 3 * CW - own.I1 * CW, Y0, digit_from_right(S, own.I1), 100);
     }
 
     RX = static_cast<std::int16_t>((X0 + 3 * CW - own.I1 * CW) / 2);
@@ -377,7 +377,7 @@ void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
   }
 
   clear_light_blue(X0 + 9 * CW, Y0 + 4 * CW - 10, X0 + 22 * CW, Y0 + 7 * CW + 10);
-  shell::clear_prompt_strip();
+  common::clear_prompt_strip();
   clear_light_blue(0, Y0 + 96, maxX, maxY - 40);
 
   GOOD();

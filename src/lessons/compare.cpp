@@ -5,12 +5,12 @@
 // the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/compare.h"
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 
 namespace lessons::compare {
 

@@ -9,13 +9,13 @@
 // the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/division.h"
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 
 namespace lessons::division {
 
@@ -24,7 +24,7 @@ namespace {
 State own;
 
 std::int16_t value_of(const Str& s) {
-  return static_cast<std::int16_t>(shell::parse_integer(s));
+  return static_cast<std::int16_t>(common::parse_integer(s));
 }
 
 // The prompt to go on: any key will do.
@@ -160,7 +160,7 @@ void bring_down(bool shown) {
     STRALL += S[own.K2 - 1];
     own.S2 += S[own.K2 - 1];
     K1 = value_of(STRALL);
-    if (shown) shell::flash_text((own.AA1 + 1 + own.K2) * 16, 96, Str::of(S[own.K2 - 1]), 0);
+    if (shown) common::flash_text((own.AA1 + 1 + own.K2) * 16, 96, Str::of(S[own.K2 - 1]), 0);
     ++own.K2;
   } while (own.K4 == 0 && K1 < J2);
 }
@@ -259,7 +259,7 @@ void show_worked_example() {
       explain_later_step();
     }
     wait_for_key();
-    shell::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
+    common::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
     if (own.K4 > 0) wait_for_key();
 
     SETFILLSTYLE(SOLIDFILL, 9);
@@ -273,17 +273,17 @@ void show_worked_example() {
     else
       explain_remainder();
     wait_for_key();
-    if (!(own.K4 == 0 && own.K3 == 0)) shell::flash_text((own.K4 + 9) * 16, 117, CST(own.K3), 50);
+    if (!(own.K4 == 0 && own.K3 == 0)) common::flash_text((own.K4 + 9) * 16, 117, CST(own.K3), 50);
 
     SETCOLOR(15);
     OUTTEXTXY(own.K2O - 16, 48 * own.K4 + 112, "-"_t);
-    shell::flash_text(own.K2O, 48 * own.K4 + 112, own.S1, 50);
+    common::flash_text(own.K2O, 48 * own.K4 + 112, own.S1, 50);
     DELAYF(200);
     LINE(own.K2O, 48 * own.K4 + 136, own.K2O + 32, 48 * own.K4 + 136);
     DELAYF(200);
 
     const int x = remainder_x();
-    shell::flash_text(x, 48 * own.K4 + 144, STRALL, 50);
+    common::flash_text(x, 48 * own.K4 + 144, STRALL, 50);
     own.K2O = static_cast<std::int16_t>(x);
     wait_for_key();
     if (own.K2 > own.K5) {
@@ -295,8 +295,8 @@ void show_worked_example() {
   }
   SETFILLSTYLE(SOLIDFILL, 9);
   BAR(1, 280, GETMAXX(), GETMAXY() - 40);
-  shell::flash_text(250, 120, "---> תיפוסה האצותה   "_t, 50);
-  shell::clear_prompt_strip();
+  common::flash_text(250, 120, "---> תיפוסה האצותה   "_t, 50);
+  common::clear_prompt_strip();
   ENTRESC();
 }
 
@@ -341,8 +341,8 @@ void practise() {
     SETCOLOR(15);
     OUTTEXTXY(marker_x(own.K7), 86, "'"_t);
     BEEP();
-    shell::flash_text((own.AA1 + own.K2) * 16, 96, Str::of(S[own.K2 - 2]), 0);
-    shell::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
+    common::flash_text((own.AA1 + own.K2) * 16, 96, Str::of(S[own.K2 - 2]), 0);
+    common::flash_text(own.K2O, 48 * own.K4 + 96, STRALL, 50);
 
     work_out_step();
 
@@ -387,8 +387,8 @@ void practise() {
   OUTTEXTXY(40, 300, "Nome do aluno:"_t);
   OUTTEXTXY(40, 320, TNAME);
   OUTTEXTXY(346, 70, "Data: "_t + STDATE);
-  shell::flash_two(250, 117, "--->  Resultado final"_t, 350, 150,
-                   CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) + " = "_t + CST(J1 / J2), 20);
+  common::flash_two(250, 117, "--->  Resultado final"_t, 350, 150,
+                    CST(J1) + " "_t + "÷"_t + " "_t + CST(J2) + " = "_t + CST(J1 / J2), 20);
   GOOD();
   SETFILLSTYLE(SOLIDFILL, 0);
   BAR(250, GETMAXY() - 40, GETMAXX(), GETMAXY());

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 // The exercise screen: title bar, light blue body, the bracket's dark box.
 // The title says examples or practice; the box stands around (X, Y); H is not used.

@@ -7,11 +7,11 @@
 
 #include <span>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 
 namespace lessons::help {
 
@@ -114,10 +114,10 @@ State& state() {
 
 }  // namespace lessons::help
 
-// The procedure carries the chapter's own name; it reaches its state as own.
+// The chapter reaches its state as own.
 using lessons::help::own;
 
-void HELP() {
+void lessons::chapter_help() {
   own.SWN = '1';
   K1 = 1;
   while (own.SWN != 27) {

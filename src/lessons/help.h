@@ -1,7 +1,8 @@
-// The help pages for parents and teachers (HELP, declared in lessons.h): their own state.
+// The help pages for parents and teachers (lessons::chapter_help, declared in lessons.h): their own
+// state.
 #pragma once
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 namespace lessons::help {
 

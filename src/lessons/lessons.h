@@ -3,9 +3,6 @@
 // its prompts. Each chapter's own procedures and state are in its own header.
 #pragma once
 
-void PART9();  // the quick game: timed multiplication or division boxes
-void HELP();   // the help pages for parents and teachers, paged with Enter, + and -
-
 namespace lessons {
 
 void chapter_mean();         // key 1: the arithmetic mean
@@ -13,5 +10,8 @@ void chapter_number_line();  // key 2: positive and negative numbers on the numb
 void chapter_compare();      // key 3: comparing two expressions
 void chapter_multiply();     // key 4: the times table and column multiplication
 void chapter_division();     // key 8: long division
+void chapter_quick_game();   // key 9: the quick game: timed multiplication or division boxes
+// key 0: the help pages for parents and teachers, paged with Enter, + and -
+void chapter_help();
 
 }  // namespace lessons

@@ -6,13 +6,13 @@
 #include "lessons/mean.h"
 
 #include "calculator/calculator.h"
+#include "common/common.h"
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 
 namespace lessons::mean {
 namespace {

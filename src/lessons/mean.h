@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 void PRM1();  // the four numbers J1 .. J4 laid end to end on one strip
 void PRM2();  // the same total below, in four equal parts labelled with the mean

@@ -6,13 +6,13 @@
 // the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/multiply.h"
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "input/ukltv.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 
 namespace lessons::multiply {
 
@@ -79,7 +79,7 @@ void READNM() {
     SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
     INPUTSTRE(STRALL, 2, RX / 8, RY / 8, TERM, CHK);
     int code = 0;
-    J33 = static_cast<std::int16_t>(shell::parse_integer(STRALL, code));
+    J33 = static_cast<std::int16_t>(common::parse_integer(STRALL, code));
     own.RC = static_cast<std::int16_t>(code);
   }
 }

@@ -1,11 +1,13 @@
 // The chapter of multiplication (declared in lessons.h): the times table in multiply.cpp,
 // column multiplication in column_multiply.cpp; the procedures they share, and the state
-// of each.
+// of each. The two files are one chapter split for length: each calls the other (the level
+// menu enters the column multiplication, which reads its numbers with READNM), and both see
+// this one header.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 // Reads a number of at most two characters at (RX, RY) into J33.
 // Asks again until the text is a number.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 void ZIR();    // the number-line screen: title band, axis from -9 to +9, ticks and labels
 void ZR();     // Z11 green arrows to the right from ZT on the row ZS; moves ZT and ZS on

@@ -5,12 +5,12 @@
 // the variables it shares with the rest of the program are those of data/globals.h.
 #include "lessons/quick_game.h"
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 
 namespace lessons::quick_game {
 
@@ -74,7 +74,7 @@ void speed_choice() {
   CH = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 290, Str::of(CH));
   own.ST1 = CH >= '1' && CH <= '9' ? Str::of(CH) : "1"_t;
-  own.I4 = static_cast<std::int16_t>(shell::parse_integer(own.ST1, own.RC));
+  own.I4 = static_cast<std::int16_t>(common::parse_integer(own.ST1, own.RC));
   BAR(0, 325, GETMAXX(), 440);
   SETCOLOR(15);
   OUTTEXTXY1(20, 340, "Marcar a pontuação na tela ?"_t);
@@ -96,7 +96,7 @@ void take_key() {
   if (own.CHN == 27) return;
   own.ST2.push_back(own.CHN);
   if (own.ANS1 >= 10 && own.ST2.size() < 2) return;
-  K = static_cast<std::int16_t>(shell::parse_integer(own.ST2, own.RC));
+  K = static_cast<std::int16_t>(common::parse_integer(own.ST2, own.RC));
   if (K == own.ANS1) {
     SOUND(1000);
     DELAYF(200);
@@ -162,7 +162,7 @@ State& state() {
 
 }  // namespace lessons::quick_game
 
-void PART9() {
+void lessons::chapter_quick_game() {
   using namespace lessons::quick_game;  // the game's screens and its state, own
   game_choice();
   speed_choice();

@@ -1,9 +1,9 @@
-// The quick game (PART9, declared in lessons.h): its own state.
+// The quick game (lessons::chapter_quick_game, declared in lessons.h): its own state.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 namespace lessons::quick_game {
 

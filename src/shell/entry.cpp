@@ -1,5 +1,5 @@
 // The program's entry: the units start in order, PGM runs, the display is restored.
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 

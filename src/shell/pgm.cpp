@@ -1,11 +1,11 @@
 // Start-up: the delay calibration, the date, the display; then the title sequence and the
-// main menu, from which every chapter is entered. DELAYF, the calibrated pause every
-// chapter takes, lives here with the calibration that measures its divisor CZ1.
+// main menu, from which every chapter is entered.
+#include "common/common.h"
 #include "data/globals.h"
 #include "lessons/lessons.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -16,42 +16,6 @@ State own;
 
 State& state() {
   return own;
-}
-
-std::uint16_t delayf_ms(std::int16_t a, std::uint16_t cz1) {
-  if (cz1 == 0) cz1 = 1;
-  if (a < 500) {
-    // The product is a 16-bit one (at most 29441); a negative pause waits nothing.
-    const auto product = static_cast<std::int16_t>(59 * a);
-    if (product <= 0) return 0;
-    return static_cast<std::uint16_t>(static_cast<std::int32_t>(product) / cz1);
-  }
-  return static_cast<std::uint16_t>(static_cast<std::uint16_t>((a / 100) * 59) / cz1 * 100);
-}
-
-std::uint16_t calibration_value(std::uint16_t measured) {
-  std::uint16_t cz = measured;
-  if (cz < 16) cz = static_cast<std::uint16_t>(cz - 4);
-  if (cz == 0) cz = 1;
-  return cz;
-}
-
-void calibrate() {
-  // The time stamp is second x 60 + hundredths, so a delay that runs true measures 60.
-  // A clock that never gives a usable reading would keep this loop going for ever; after
-  // 20 passes the value of a true delay is taken.
-  own.CZ1 = 9999;
-  for (int pass = 0; own.CZ1 > 500; ++pass) {
-    if (pass == 20) {
-      own.CZ1 = 60;
-      break;
-    }
-    GETTIME(own.HZ, own.MZ, own.SZ, own.SZ1);
-    own.CZ2 = static_cast<std::uint16_t>(own.SZ * 60 + own.SZ1);
-    DELAY(1000);
-    GETTIME(own.HZ, own.MZ, own.SZ, own.SZ1);
-    own.CZ1 = calibration_value(static_cast<std::uint16_t>(own.SZ * 60 + own.SZ1 - own.CZ2));
-  }
 }
 
 namespace {
@@ -86,7 +50,7 @@ bool dispatch(Chr key) {
     case '0':
     case 'O':
     case 'o':
-      HELP();
+      lessons::chapter_help();
       return true;
     case '1':
       lessons::chapter_mean();
@@ -104,7 +68,7 @@ bool dispatch(Chr key) {
       lessons::chapter_division();
       return true;
     case '9':
-      PART9();
+      lessons::chapter_quick_game();
       return true;
     default:
       return false;
@@ -115,13 +79,9 @@ bool dispatch(Chr key) {
 
 }  // namespace shell
 
-void DELAYF(std::int16_t a) {
-  DELAY(shell::delayf_ms(a, shell::own.CZ1));
-}
-
 void PGM() {
   using namespace shell;  // the start-up's own steps, its state and the menu's helpers
-  calibrate();
+  common::calibrate();
   CHK = ' ';
   RANDOMIZE();
   GETDATE(own.DY, own.DM, own.DD, own.DW);

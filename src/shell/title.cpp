@@ -1,9 +1,10 @@
 // The title sequence: the melody, the title band over a wall of twenty pictures, the logo
 // panel and a prompt; then the question whether spoken feedback is wanted.
+#include "common/common.h"
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"
@@ -36,16 +37,17 @@ namespace shell {
 
 void title_sequence() {
   State& own = state();
+  common::State& pic = common::state();  // the picture RDPIC reads
   INIT_MUSIC();
   MANGIN3();
   KOT();
   for (I = 0; I <= 9; ++I) {
-    own.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    pic.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
     RDPIC();
-    PUTIMAGE(63 * I, 20, own.VSRB, COPYPUT);
-    own.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
+    PUTIMAGE(63 * I, 20, pic.VSRB, COPYPUT);
+    pic.NMPC = static_cast<std::int16_t>(RANDOM(36) + 1);
     RDPIC();
-    PUTIMAGE(63 * I, GETMAXY() / 2, own.VSRB, COPYPUT);
+    PUTIMAGE(63 * I, GETMAXY() / 2, pic.VSRB, COPYPUT);
   }
   KVO();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 void INIT_VOC();                    // finds the card's voice processor and starts the voice driver
 void VC(const Str& name);           // plays the voice file when spoken feedback is wanted

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/sbkit.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
+#include "platform/seam/core.h"
+#include "platform/soundkit/sbkit.h"
 
 namespace sound {
 

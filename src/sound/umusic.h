@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 
 constexpr int MAX_CHANNEL = 3;  // voices 0 .. 3
 constexpr int MAX_NOTES = 256;  // entries per voice

@@ -1,8 +1,8 @@
 // Spoken feedback: the recorded words after praise and error, played by the voice driver.
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/sbkit.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
+#include "platform/soundkit/sbkit.h"
 #include "sound/sound.h"
 
 namespace sound {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/common.h"
 #include "data/globals.h"
-#include "platform/core.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/seam/core.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  shell::state().NMPC = 1;
+  common::state().NMPC = 1;
   I = 9;
   J = 1;
   try {
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file shorter than the stored image ends the program with the disk-read error.
     return 0;
   }
-  PUTIMAGE(63 * 9, GETMAXY() / 2, shell::state().VSRB, COPYPUT);
+  PUTIMAGE(63 * 9, GETMAXY() / 2, common::state().VSRB, COPYPUT);
   return 0;
 }

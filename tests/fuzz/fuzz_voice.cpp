@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/voc.h"
+#include "platform/soundkit/voc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   platform::voc::Header h;

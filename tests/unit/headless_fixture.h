@@ -9,14 +9,59 @@
 #include <sstream>
 #include <string>
 
+#include "common/common.h"
+#include "data/globals.h"
 #include "hosts/hosts.h"
-#include "platform/core.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/keyscript.h"
-#include "platform/mixer.h"
+#include "input/ukltv.h"
+#include "lessons/compare.h"
+#include "lessons/division.h"
+#include "lessons/help.h"
+#include "lessons/mean.h"
+#include "lessons/multiply.h"
+#include "lessons/number_line.h"
+#include "lessons/quick_game.h"
+#include "platform/audio/mixer.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/keyscript.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "shell/shell.h"
+#include "sound/sound.h"
+#include "sound/umusic.h"
+#include "trace_reader.h"
+
+// The program as it stands when the main menu enters a chapter: the shared globals as they
+// start (data/globals.cpp) and every unit's and chapter's State as declared, with CZ1 as
+// the start-up's calibration measures it on the headless host's true delay. A new global or
+// State of the program belongs here too.
+inline void reset_program_state() {
+  CH = CHR = CHK = CH1 = 0;
+  STRALL = S = Str();
+  J1 = J2 = J3 = J4 = J5 = J33 = K = J = K1 = 0;
+  I = 0;
+  X1 = Y1 = X2 = Y2 = RX = RY = 0;
+  SWRM = 0;
+  VOICE_PRESENT = false;
+  STDATE = TNAME = Str();
+  SWTR = SWT = 0;
+  TERM = CHARSET{};
+  UKLTV::STRALL = Str();
+  sound::voice_state() = {};
+  sound::music_state() = {};
+  common::state() = {};
+  shell::state() = {};
+  lessons::mean::state() = {};
+  lessons::number_line::state() = {};
+  lessons::compare::state() = {};
+  lessons::multiply::state() = {};
+  lessons::column_multiply::state() = {};
+  lessons::division::state() = {};
+  lessons::quick_game::state() = {};
+  lessons::help::state() = {};
+  common::state().CZ1 = 60;
+}
 
 class HeadlessRun {
  public:
@@ -40,6 +85,7 @@ class HeadlessRun {
     trace_file_ = name;
     platform::trace_open(trace_file_);
     platform::graph_reset();
+    reset_program_state();
   }
   ~HeadlessRun() {
     platform::trace_close();
@@ -73,37 +119,3 @@ class HeadlessRun {
   std::string trace_file_;
   std::string all_;
 };
-
-// The trace lines that start with the given event word, without their time stamps.
-inline std::vector<std::string> events(const std::string& trace, const std::string& word) {
-  std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    const std::string rest = line.substr(sp + 1);
-    if (rest.rfind(word + " ", 0) == 0 || rest == word) out.push_back(rest);
-  }
-  return out;
-}
-
-// A text event of the trace: where, in which colour, and its bytes as the trace quotes them.
-struct TracedText {
-  int x, y, colour;
-  std::string s;
-};
-
-inline std::vector<TracedText> traced_texts(const std::string& trace) {
-  std::vector<TracedText> out;
-  for (const auto& e : events(trace, "text")) {
-    TracedText t{};
-    const auto quote = e.find('"');
-    if (std::sscanf(e.c_str(), "text %d %d %d", &t.x, &t.y, &t.colour) != 3 ||
-        quote == std::string::npos)
-      continue;
-    t.s = e.substr(quote + 1, e.size() - quote - 2);
-    out.push_back(t);
-  }
-  return out;
-}

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/seam/host.h"
 
 class QuietHost : public platform::Host {
  public:

@@ -6,9 +6,9 @@
 #include <climits>
 
 #include "calculator/calculator.h"
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -17,7 +17,6 @@ constexpr int kX = 440, kY = 200;  // where the arithmetic-mean practice puts it
 // Runs the calculator of the practice on a key script that ends with Esc.
 std::string run_calculator(const std::string& keys, bool draw = false) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 60;
   EXPECT_EQ(run.run([] { MHSV("*+/-=c"_t, kX, kY, 1); }), -1) << keys;
   return run.trace();
 }
@@ -48,13 +47,10 @@ std::string last_shown(const std::string& trace) {
 std::vector<std::string> events_after(const std::string& trace, const std::string& from,
                                       const std::string& word = "") {
   std::vector<std::string> out;
-  const auto at = trace.find(from);
-  if (at == std::string::npos) return out;
-  std::istringstream in(trace.substr(trace.rfind('\n', at) + 1));
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string rest = line.substr(line.find(' ') + 1);
-    if (word.empty() || rest.rfind(word + " ", 0) == 0) out.push_back(rest);
+  bool after = false;
+  for (auto& e : events(trace)) {
+    after = after || e.find(from) != std::string::npos;
+    if (after && (word.empty() || is_event(e, word))) out.push_back(std::move(e));
   }
   return out;
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
-#include "shell/shell.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ std::vector<Exercise> run_chapter(const std::string& key, int n, std::int32_t se
   std::string keys;
   for (int i = 0; i < n; ++i) keys += key + (i + 1 < n ? " wait:10 Enter " : " wait:10 Esc");
   HeadlessRun run(keys);
-  shell::state().CZ1 = 60;
   RANDSEED = seed;
   EXPECT_EQ(run.run([] { lessons::chapter_compare(); }), -1);
   EXPECT_EQ(CH, '1');

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/division.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
-#include "shell/shell.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 
@@ -33,32 +33,8 @@ std::size_t find_line(const std::vector<std::string>& lines, const std::string& 
   return lines.size();
 }
 
-// Every trace line without its time stamp.
-std::vector<std::string> all_lines(const std::string& trace) {
-  std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    if (sp != std::string::npos) out.push_back(line.substr(sp + 1));
-  }
-  return out;
-}
-
-// The time stamp of the first trace line that ends with the given text.
-long time_of(const std::string& trace, const std::string& rest) {
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    if (sp != std::string::npos && line.substr(sp + 1) == rest) return std::stol(line);
-  }
-  return -1;
-}
-
 // Sets up one exercise the way the chapter's loop does.
 void start_exercise(int mode, int dividend, int divisor) {
-  shell::state().CZ1 = 60;
   SWT = static_cast<std::int16_t>(mode);
   J1 = static_cast<std::int16_t>(dividend);
   J2 = static_cast<std::int16_t>(divisor);
@@ -135,7 +111,7 @@ TEST(DivisionMenu, LevelsAndModes) {
   EXPECT_EQ(run.run(lessons::chapter_division), 3);
   EXPECT_EQ(lessons::division::state().Q2, 249);
   EXPECT_EQ(SWT, 2);
-  const auto lines = all_lines(run.trace());
+  const auto lines = events(run.trace());
   const std::size_t esc = find_line(lines, "key 27");
   const std::size_t two = find_line(lines, "key 50", esc);
   const std::size_t title =

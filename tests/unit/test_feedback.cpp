@@ -8,22 +8,18 @@
 #include <sstream>
 #include <vector>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "shell/shell.h"
 
 namespace {
 
 // The trace lines of the given events, with their time stamps.
-std::vector<std::string> timed(const std::string& trace, std::initializer_list<const char*> words) {
+std::vector<std::string> timed(const std::string& trace,
+                               std::initializer_list<std::string_view> words) {
   std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string rest = line.substr(line.find(' ') + 1);
-    for (const char* w : words)
-      if (rest.rfind(std::string(w) + " ", 0) == 0 || rest == w) out.push_back(line);
-  }
+  for (const auto& l : timed_events(trace, words))
+    out.push_back(std::to_string(l.ms) + " " + l.event);
   return out;
 }
 
@@ -45,7 +41,7 @@ std::vector<std::uint8_t> screen() {
 
 TEST(Feedback, GoodStampsItsWordWithRisingTones) {
   HeadlessRun run;
-  shell::state().CZ1 = 60;  // DELAYF(20) waits 19 ms, DELAYF(10) 9 ms
+  // With CZ1 at 60, DELAYF(20) waits 19 ms, DELAYF(10) 9 ms
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 4);
   GOOD();
   std::vector<std::string> want;
@@ -60,7 +56,7 @@ TEST(Feedback, GoodStampsItsWordWithRisingTones) {
 
 TEST(Feedback, BadStampsItsWordWithRisingTones) {
   HeadlessRun run;
-  shell::state().CZ1 = 60;  // DELAYF(25) waits 24 ms, DELAYF(50) 49 ms
+  // With CZ1 at 60, DELAYF(25) waits 24 ms, DELAYF(50) 49 ms
   BAD();
   std::vector<std::string> want;
   for (int k = 1; k <= 7; ++k)
@@ -74,7 +70,6 @@ TEST(Feedback, BadStampsItsWordWithRisingTones) {
 
 TEST(Feedback, TwoGoodsLeaveTheSameScreen) {
   HeadlessRun run;
-  shell::state().CZ1 = 60;
   GOOD();
   const auto once = screen();
   GOOD();
@@ -118,47 +113,47 @@ TEST_F(PictureFiles, OpenedByNumber) {
     std::ifstream f(std::string(TUTOR_ASSETS_DIR) + "/" + name, std::ios::binary);
     const std::vector<char> file((std::istreambuf_iterator<char>(f)), {});
     ASSERT_GE(file.size(), 2048u);
-    std::memset(shell::state().VSRB, 0xEE, sizeof shell::state().VSRB);
-    shell::state().NMPC = static_cast<std::int16_t>(n);
+    std::memset(common::state().VSRB, 0xEE, sizeof common::state().VSRB);
+    common::state().NMPC = static_cast<std::int16_t>(n);
     I = 3;
     J = 1;
     RDPIC();
     EXPECT_EQ(events(run.trace(), "open"), (std::vector<std::string>{"open \"" + name + "\" ok"}));
-    EXPECT_EQ(shell::state().FLNM, Str::ascii(name));
-    EXPECT_EQ(shell::state().SIZE, 2054);
-    EXPECT_EQ(std::memcmp(shell::state().VSRB, file.data(), 2048), 0) << name;
-    EXPECT_EQ(shell::state().VSRB[2048], 0xEE);
-    EXPECT_EQ(shell::state().VSRB[2053], 0xEE);
+    EXPECT_EQ(common::state().FLNM, Str::ascii(name));
+    EXPECT_EQ(common::state().SIZE, 2054);
+    EXPECT_EQ(std::memcmp(common::state().VSRB, file.data(), 2048), 0) << name;
+    EXPECT_EQ(common::state().VSRB[2048], 0xEE);
+    EXPECT_EQ(common::state().VSRB[2053], 0xEE);
   }
 }
 
 TEST_F(PictureFiles, MissingFileIsSilentAndKeepsTheBuffer) {
   HeadlessRun run;
   platform::options().data_dir = dir();
-  std::memset(shell::state().VSRB, 0x5A, sizeof shell::state().VSRB);
-  shell::state().NMPC = 12;
+  std::memset(common::state().VSRB, 0x5A, sizeof common::state().VSRB);
+  common::state().NMPC = 12;
   testing::internal::CaptureStderr();
   const int quit = run.run(RDPIC);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(quit, -1);
   EXPECT_EQ(events(run.trace(), "open"), (std::vector<std::string>{"open \"pc12.dat\" fail"}));
-  for (std::size_t i = 0; i < sizeof shell::state().VSRB; ++i)
-    ASSERT_EQ(shell::state().VSRB[i], 0x5A) << i;
+  for (std::size_t i = 0; i < sizeof common::state().VSRB; ++i)
+    ASSERT_EQ(common::state().VSRB[i], 0x5A) << i;
 }
 
 TEST_F(PictureFiles, ExactlyTheBytesReadIsEnough) {
   HeadlessRun run;
   platform::options().data_dir = dir();
   make("pc3.dat", 2048);
-  std::memset(shell::state().VSRB, 0x5A, sizeof shell::state().VSRB);
-  shell::state().NMPC = 3;
+  std::memset(common::state().VSRB, 0x5A, sizeof common::state().VSRB);
+  common::state().NMPC = 3;
   testing::internal::CaptureStderr();
   const int quit = run.run(RDPIC);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(quit, -1);
-  for (std::size_t i = 0; i < 2048; ++i) ASSERT_EQ(shell::state().VSRB[i], i % 251) << i;
+  for (std::size_t i = 0; i < 2048; ++i) ASSERT_EQ(common::state().VSRB[i], i % 251) << i;
   // The tail of the stored image keeps what the buffer held before.
-  for (std::size_t i = 2048; i < 2054; ++i) EXPECT_EQ(shell::state().VSRB[i], 0x5A) << i;
+  for (std::size_t i = 2048; i < 2054; ++i) EXPECT_EQ(common::state().VSRB[i], 0x5A) << i;
 }
 
 TEST_F(PictureFiles, ShortFileEndsTheRunWithCode100) {
@@ -166,7 +161,7 @@ TEST_F(PictureFiles, ShortFileEndsTheRunWithCode100) {
     HeadlessRun run;
     platform::options().data_dir = dir();
     make("pc5.dat", n);
-    shell::state().NMPC = 5;
+    common::state().NMPC = 5;
     testing::internal::CaptureStderr();
     const int quit = run.run(RDPIC);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/font8x8.h"
+#include "platform/graphics/font8x8.h"
 
 using platform::font8x8::glyph;
 using platform::font8x8::Table;

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "hosts/web_keys.h"
-#include "platform/crt.h"
-#include "platform/keys.h"
+#include "hosts/window_keys.h"
+#include "platform/runtime/crt.h"
 
 using platform::ext_key;
 
@@ -40,6 +40,7 @@ TEST(WebKeys, KeyTextsBecomeTheProgramsCodes) {
       {"F1", ext_key(59)},
       {"F10", ext_key(68)},
       // Keys the program never sees.
+      {"F5", std::nullopt},  // the browser's: it reloads the page
       {"F11", std::nullopt},
       {"F0", std::nullopt},
       {"F01", std::nullopt},
@@ -60,49 +61,49 @@ TEST(WebKeys, KeyTextsBecomeTheProgramsCodes) {
 
 // The window looks a key up by SDL's own name of it: the names of the table must be SDL's.
 TEST(WindowKeys, SdlNamesOfTheKeysGiveTheProgramsCodes) {
-  using platform::KeySource;
+  constexpr bool kNumLockOn = true, kNumLockOff = false;
   struct Case {
     SDL_Keycode key;
-    KeySource source;
+    bool num_lock;
     std::optional<std::uint16_t> code;
   } cases[] = {
-      {SDLK_RETURN, KeySource::kWindow, 13},
-      {SDLK_KP_ENTER, KeySource::kWindow, 13},  // with Num Lock on or off
-      {SDLK_ESCAPE, KeySource::kWindow, 27},
-      {SDLK_BACKSPACE, KeySource::kWindow, 8},
-      {SDLK_TAB, KeySource::kWindow, 9},
-      {SDLK_UP, KeySource::kWindow, ext_key(72)},
-      {SDLK_DOWN, KeySource::kWindow, ext_key(80)},
-      {SDLK_LEFT, KeySource::kWindow, ext_key(75)},
-      {SDLK_RIGHT, KeySource::kWindow, ext_key(77)},
-      {SDLK_HOME, KeySource::kWindow, ext_key(71)},
-      {SDLK_END, KeySource::kWindow, ext_key(79)},
-      {SDLK_PAGEUP, KeySource::kWindow, ext_key(73)},
-      {SDLK_PAGEDOWN, KeySource::kWindow, ext_key(81)},
-      {SDLK_INSERT, KeySource::kWindow, ext_key(82)},
-      {SDLK_DELETE, KeySource::kWindow, ext_key(83)},
-      {SDLK_F1, KeySource::kWindow, ext_key(59)},
-      {SDLK_F10, KeySource::kWindow, ext_key(68)},
-      {SDLK_F11, KeySource::kWindow, std::nullopt},
-      {SDLK_SPACE, KeySource::kWindow, std::nullopt},  // typed as text
-      {SDLK_a, KeySource::kWindow, std::nullopt},
-      {SDLK_LSHIFT, KeySource::kWindow, std::nullopt},
+      {SDLK_RETURN, kNumLockOn, 13},
+      {SDLK_KP_ENTER, kNumLockOn, 13},  // with Num Lock on or off
+      {SDLK_ESCAPE, kNumLockOn, 27},
+      {SDLK_BACKSPACE, kNumLockOn, 8},
+      {SDLK_TAB, kNumLockOn, 9},
+      {SDLK_UP, kNumLockOn, ext_key(72)},
+      {SDLK_DOWN, kNumLockOn, ext_key(80)},
+      {SDLK_LEFT, kNumLockOn, ext_key(75)},
+      {SDLK_RIGHT, kNumLockOn, ext_key(77)},
+      {SDLK_HOME, kNumLockOn, ext_key(71)},
+      {SDLK_END, kNumLockOn, ext_key(79)},
+      {SDLK_PAGEUP, kNumLockOn, ext_key(73)},
+      {SDLK_PAGEDOWN, kNumLockOn, ext_key(81)},
+      {SDLK_INSERT, kNumLockOn, ext_key(82)},
+      {SDLK_DELETE, kNumLockOn, ext_key(83)},
+      {SDLK_F1, kNumLockOn, ext_key(59)},
+      {SDLK_F10, kNumLockOn, ext_key(68)},
+      {SDLK_F11, kNumLockOn, std::nullopt},
+      {SDLK_SPACE, kNumLockOn, std::nullopt},  // typed as text
+      {SDLK_a, kNumLockOn, std::nullopt},
+      {SDLK_LSHIFT, kNumLockOn, std::nullopt},
       // The keypad with Num Lock off; with it on its digits are text, never named keys.
-      {SDLK_KP_8, KeySource::kKeypad, ext_key(72)},
-      {SDLK_KP_2, KeySource::kKeypad, ext_key(80)},
-      {SDLK_KP_4, KeySource::kKeypad, ext_key(75)},
-      {SDLK_KP_6, KeySource::kKeypad, ext_key(77)},
-      {SDLK_KP_7, KeySource::kKeypad, ext_key(71)},
-      {SDLK_KP_1, KeySource::kKeypad, ext_key(79)},
-      {SDLK_KP_9, KeySource::kKeypad, ext_key(73)},
-      {SDLK_KP_3, KeySource::kKeypad, ext_key(81)},
-      {SDLK_KP_0, KeySource::kKeypad, ext_key(82)},
-      {SDLK_KP_PERIOD, KeySource::kKeypad, ext_key(83)},
-      {SDLK_KP_5, KeySource::kKeypad, std::nullopt},
-      {SDLK_KP_8, KeySource::kWindow, std::nullopt},
-      {SDLK_KP_PERIOD, KeySource::kWindow, std::nullopt},
+      {SDLK_KP_8, kNumLockOff, ext_key(72)},
+      {SDLK_KP_2, kNumLockOff, ext_key(80)},
+      {SDLK_KP_4, kNumLockOff, ext_key(75)},
+      {SDLK_KP_6, kNumLockOff, ext_key(77)},
+      {SDLK_KP_7, kNumLockOff, ext_key(71)},
+      {SDLK_KP_1, kNumLockOff, ext_key(79)},
+      {SDLK_KP_9, kNumLockOff, ext_key(73)},
+      {SDLK_KP_3, kNumLockOff, ext_key(81)},
+      {SDLK_KP_0, kNumLockOff, ext_key(82)},
+      {SDLK_KP_PERIOD, kNumLockOff, ext_key(83)},
+      {SDLK_KP_5, kNumLockOff, std::nullopt},
+      {SDLK_KP_8, kNumLockOn, std::nullopt},
+      {SDLK_KP_PERIOD, kNumLockOn, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(platform::named_key(c.source, SDL_GetKeyName(c.key)), c.code)
+    EXPECT_EQ(hosts::window_key_code(SDL_GetKeyName(c.key), c.num_lock), c.code)
         << "SDL key '" << SDL_GetKeyName(c.key) << "'";
 }

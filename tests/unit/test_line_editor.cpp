@@ -3,10 +3,10 @@
 
 #include <sstream>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "input/ukltv.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -24,15 +24,7 @@ Outcome edit(HeadlessRun& run, Str text, int len, Chr mode, int col = 10, int ro
 
 // The drawing and key events of a trace, without time stamps.
 std::vector<std::string> drawn(const std::string& trace) {
-  std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string rest = line.substr(line.find(' ') + 1);
-    for (const char* w : {"text ", "bar ", "line ", "key "})
-      if (rest.rfind(w, 0) == 0) out.push_back(rest);
-  }
-  return out;
+  return events(trace, {"text", "bar", "line", "key"});
 }
 
 }  // namespace
@@ -101,7 +93,6 @@ TEST(LineEditor, EnterAloneNeverEnds) {
 TEST(LineEditor, WorkedExampleDrawsCellsAndCursor) {
   // A two-cell field at cell column 33, cell row 10: cells x 528-559, y 144-159.
   HeadlessRun run("4 2 Enter", true);
-  shell::state().CZ1 = 60;
   const Outcome o = edit(run, "  "_t, 2, 'n', 33, 10);
   EXPECT_EQ(o.text, "42"_t);
   EXPECT_EQ(drawn(run.trace()), (std::vector<std::string>{
@@ -177,17 +168,11 @@ TEST(LineEditor, DeleteInTheMiddleRedrawsThePaddedField) {
 
 TEST(LineEditor, CursorBlinksThroughTheMillisecondDelayUntilTheFirstKey) {
   HeadlessRun run("wait:120 4 Enter", true);
-  shell::state().CZ1 = 60;  // DELAYF(10) would wait 9 ms; the blinking waits a true 10
+  // With CZ1 at 60, DELAYF(10) would wait 9 ms; the blinking waits a true 10
   edit(run, "  "_t, 2, 'n', 1, 1);
-  std::istringstream in(run.trace());
-  std::string line;
   std::vector<std::pair<long, std::string>> lines;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    const std::string rest = line.substr(sp + 1);
-    if (rest.rfind("line ", 0) == 0 || rest.rfind("key ", 0) == 0)
-      lines.emplace_back(std::stol(line.substr(0, sp)), rest);
-  }
+  for (auto& l : timed_events(run.trace(), {"line", "key"}))
+    lines.emplace_back(static_cast<long>(l.ms), std::move(l.event));
   // Whole rounds of colours 9 to 13 under the first cell, 10 ms apart, a key test after each.
   std::size_t n = 0;
   while (n < lines.size() && lines[n].second.rfind("key ", 0) != 0) ++n;

@@ -3,12 +3,12 @@
 
 #include <functional>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
 #include "lessons/mean.h"
-#include "platform/dos.h"
-#include "shell/shell.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ std::int32_t seed_where(const std::function<bool()>& wanted) {
 // at the prompt.
 std::string run_first_exercise(std::int32_t seed, const std::string& answer) {
   HeadlessRun run("Enter Enter wait:10 Esc " + answer + " wait:10 Esc");
-  shell::state().CZ1 = 60;
   RANDSEED = seed;
   EXPECT_EQ(run.run(lessons::chapter_mean), -1) << answer;
   EXPECT_EQ(CH, '1');
@@ -110,7 +109,6 @@ TEST(MeanChapter, CalculationOfAWrongAnswer) {
                              " \\xf6 5 = " + std::to_string(lessons::mean::state().IJ5) + "\""));
   // The strike-out over the answer box, after the error tones.
   HeadlessRun draw_run("Enter Enter wait:10 Esc Esc wait:10 Esc", true);
-  shell::state().CZ1 = 60;
   RANDSEED = seed;
   draw_run.run(lessons::chapter_mean);
   const std::string drawn = draw_run.trace();

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/multiply.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -110,7 +110,6 @@ TEST(ColumnExample, WorksEachStepAndTypesNothing) {
     SCOPED_TRACE(std::to_string(c.j1) + " x " + std::to_string(c.j2));
     // Esc at every step pause goes on with the next step; Esc at the closing prompt ends.
     HeadlessRun run("Esc Esc Esc Esc", true);
-    shell::state().CZ1 = 60;
     J1 = static_cast<std::int16_t>(c.j1);
     J2 = static_cast<std::int16_t>(c.j2);
     SWTR = 1;
@@ -161,7 +160,6 @@ TEST(ColumnGuided, WrongProductIsCrossedWrongSumOnlyAskedAgain) {
       keys += " Enter";  // the step pause
     }
     HeadlessRun run(keys + " Esc", true);
-    shell::state().CZ1 = 60;
     J1 = static_cast<std::int16_t>(c.j1);
     J2 = static_cast<std::int16_t>(c.j2);
     SWTR = 2;
@@ -197,7 +195,6 @@ TEST(ColumnPractice, OneCellPerDigitAndTheCarriesAbove) {
     }
     if (n == 4) keys += "Enter ";  // the step pause of a four-digit product
     HeadlessRun run(keys + "Esc", true);
-    shell::state().CZ1 = 60;
     J1 = static_cast<std::int16_t>(c.j1);
     J2 = static_cast<std::int16_t>(c.j2);
     SWTR = 2;

@@ -6,30 +6,14 @@
 #include <map>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "shell/shell.h"
 
 namespace {
-
-struct Timed {
-  std::uint64_t t;
-  std::string rest;  // the event without its time stamp
-};
-
-std::vector<Timed> timed(const std::string& trace) {
-  std::vector<Timed> out;
-  std::istringstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    if (sp != std::string::npos)
-      out.push_back({std::stoull(line.substr(0, sp)), line.substr(sp + 1)});
-  }
-  return out;
-}
 
 using Text = TracedText;
 
@@ -41,7 +25,6 @@ std::vector<Text> texts(const std::string& trace) {
 std::string run_chapter(const std::string& keys, std::int32_t seed, bool draw = false,
                         int* code = nullptr) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 60;
   RANDSEED = seed;
   const int c = run.run([] { lessons::chapter_number_line(); });
   if (code) *code = c;
@@ -160,18 +143,18 @@ TEST(NumberLine, WalkIsThreeTimesSlowerAfterAWrongAnswer) {
   } cases[] = {{"\"-4\"", 1}, {"\"4\"", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    const auto ev =
-        timed(run_chapter(std::string("2 ") + c.answer + " Enter wait:10 Esc wait:10 Esc", 1));
-    const std::uint64_t tone = shell::delayf_ms(static_cast<std::int16_t>(30 * c.speed), 60);
-    const std::uint64_t rest = shell::delayf_ms(static_cast<std::int16_t>(100 * c.speed), 60);
-    const std::uint64_t between = shell::delayf_ms(static_cast<std::int16_t>(50 * c.speed), 60);
-    const std::uint64_t flash = shell::delayf_ms(50, 60);
+    const auto ev = trace_lines(
+        run_chapter(std::string("2 ") + c.answer + " Enter wait:10 Esc wait:10 Esc", 1));
+    const std::uint64_t tone = common::delayf_ms(static_cast<std::int16_t>(30 * c.speed), 60);
+    const std::uint64_t rest = common::delayf_ms(static_cast<std::int16_t>(100 * c.speed), 60);
+    const std::uint64_t between = common::delayf_ms(static_cast<std::int16_t>(50 * c.speed), 60);
+    const std::uint64_t flash = common::delayf_ms(50, 60);
     // The arrow steps' tones start at 600 Hz and stop at once; the marker's tones run on.
     std::vector<std::uint64_t> steps;
     for (std::size_t i = 0; i + 1 < ev.size(); ++i) {
-      if (ev[i].rest != "sound 600" || ev[i + 1].rest != "nosound") continue;
-      steps.push_back(ev[i].t);
-      EXPECT_EQ(ev[i + 1].t - ev[i].t, tone);
+      if (ev[i].event != "sound 600" || ev[i + 1].event != "nosound") continue;
+      steps.push_back(ev[i].ms);
+      EXPECT_EQ(ev[i + 1].ms - ev[i].ms, tone);
     }
     ASSERT_EQ(steps.size(), 10u);
     // Within a walk the steps follow each other after the tone and the rest.
@@ -184,13 +167,13 @@ TEST(NumberLine, WalkIsThreeTimesSlowerAfterAWrongAnswer) {
     // The result marker rises from 440 Hz in steps of 40 Hz, each held 120 ms at any speed.
     std::vector<std::uint64_t> marker;
     for (const auto& e : ev)
-      if (e.rest.rfind("sound ", 0) == 0 && e.t > steps.back()) {
-        EXPECT_EQ(e.rest, "sound " + std::to_string(440 + 40 * marker.size()));
-        marker.push_back(e.t);
+      if (e.event.rfind("sound ", 0) == 0 && e.ms > steps.back()) {
+        EXPECT_EQ(e.event, "sound " + std::to_string(440 + 40 * marker.size()));
+        marker.push_back(e.ms);
       }
     ASSERT_EQ(marker.size(), 15u);
     EXPECT_EQ(marker[0] - steps.back(), tone + rest);
-    EXPECT_EQ(marker[14] - marker[13], shell::delayf_ms(120, 60));
+    EXPECT_EQ(marker[14] - marker[13], common::delayf_ms(120, 60));
     EXPECT_EQ(J1, 15);  // the marker's loop counter keeps its last value
   }
 }

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/common.h"
 #include "headless_fixture.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "quiet_host.h"
-#include "shell/shell.h"
 
 using platform::ext_key;
 using platform::ScriptStep;

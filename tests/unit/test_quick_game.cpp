@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <set>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
 #include "lessons/lessons.h"
-#include "platform/dos.h"
-#include "shell/shell.h"
+#include "platform/runtime/dos.h"
 
 namespace {
 
@@ -33,14 +33,11 @@ bool tilde_line(const std::string& what) {
 
 std::vector<Event> game_events(const std::string& trace) {
   std::vector<Event> out;
-  std::istringstream in(trace);
-  std::string line;
   bool in_game = false;
-  while (std::getline(in, line)) {
-    const auto sp = line.find(' ');
-    const std::string what = line.substr(sp + 1);
-    if (what.find("\"Para terminar: ESC\"") != std::string::npos) in_game = true;
-    if (in_game && !tilde_line(what)) out.push_back({std::stol(line.substr(0, sp)), what});
+  for (auto& l : trace_lines(trace)) {
+    if (l.event.find("\"Para terminar: ESC\"") != std::string::npos) in_game = true;
+    if (in_game && !tilde_line(l.event))
+      out.push_back({static_cast<long>(l.ms), std::move(l.event)});
   }
   return out;
 }
@@ -82,9 +79,9 @@ std::int32_t seed_with(bool two_digits) {
 std::vector<Event> play(const std::string& keys, std::int32_t seed, bool draw = false,
                         int* code = nullptr) {
   HeadlessRun run(keys, draw);
-  shell::state().CZ1 = 59;
+  common::state().CZ1 = 59;
   RANDSEED = seed;
-  const int c = run.run(PART9);
+  const int c = run.run(lessons::chapter_quick_game);
   if (code) *code = c;
   return game_events(run.trace());
 }
@@ -247,9 +244,9 @@ TEST(QuickGame, ScoreHiddenUnlessTheScoreKeyIsOne) {
 TEST(QuickGame, EscAtTheLastPromptPlaysNoExercise) {
   {
     HeadlessRun run("1 Enter 1 1 ahead(Enter Esc) wait:1 x", true);
-    shell::state().CZ1 = 59;
+    common::state().CZ1 = 59;
     CH = 0;
-    EXPECT_EQ(run.run(PART9), -1);
+    EXPECT_EQ(run.run(lessons::chapter_quick_game), -1);
     EXPECT_EQ(CH, '1');
     const auto ev = game_events(run.trace());
     EXPECT_EQ(count(ev, " stroked "), 0);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/dos.h"
-#include "platform/sbkit.h"
-#include "platform/voc.h"
+#include "platform/runtime/dos.h"
+#include "platform/soundkit/sbkit.h"
+#include "platform/soundkit/voc.h"
 #include "sound/umusic.h"
 
 namespace {

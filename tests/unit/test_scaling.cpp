@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/scaling.h"
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 
 using hosts::ScaleAxis;
 using hosts::ScaleMode;

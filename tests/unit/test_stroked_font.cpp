@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "headless_fixture.h"
-#include "shell/shell.h"
 
 namespace {
 

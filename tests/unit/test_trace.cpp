@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 #include "quiet_host.h"
 
 namespace {

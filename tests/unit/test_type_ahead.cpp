@@ -24,14 +24,12 @@ MenuRun run_program(const std::string& keys) {
   HeadlessRun run("Enter 2 " + keys);  // the title prompt, no spoken feedback
   MenuRun r;
   r.code = run.run(PGM);
-  std::istringstream in(run.trace());
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const auto& e : events(run.trace(), {"text", "key"})) {
     // The menu's last line, "<esc>........" at (10, 459).
-    if (line.find(" text 10 459 14 8x8 2 ") != std::string::npos) {
+    if (e.starts_with("text 10 459 14 8x8 2 ")) {
       ++r.menus;
       r.keys_after_menu = 0;
-    } else if (line.find(" key ") != std::string::npos) {
+    } else if (is_event(e, "key")) {
       ++r.keys_after_menu;
     }
   }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/crt.h"
-#include "platform/sbkit.h"
+#include "platform/runtime/crt.h"
+#include "platform/soundkit/sbkit.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/voc.h"
+#include "platform/soundkit/voc.h"
 
 namespace {
 

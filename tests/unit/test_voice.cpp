@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "platform/sbkit.h"
-#include "shell/shell.h"
+#include "platform/soundkit/sbkit.h"
 #include "sound/sound.h"
 
 namespace {
@@ -16,7 +16,6 @@ namespace {
 struct VoiceRun : HeadlessRun {
   explicit VoiceRun(const std::string& keys = "", bool card = true) : HeadlessRun(keys) {
     platform::options().no_card = !card;
-    shell::state().CZ1 = 60;  // a delay service that runs true
     sound::kit_init();
     SWRM = '2';
     VOICE_PRESENT = true;
@@ -33,24 +32,6 @@ struct VoiceRun : HeadlessRun {
 };
 
 // The trace lines of the given words, in order, without time stamps.
-std::vector<std::string> lines(const std::string& trace, std::initializer_list<const char*> words) {
-  std::vector<std::string> out;
-  std::istringstream in(trace);
-  std::string l;
-  while (std::getline(in, l)) {
-    const std::string rest = l.substr(l.find(' ') + 1);
-    for (const char* w : words)
-      if (rest.rfind(std::string(w) + " ", 0) == 0 || rest == w) out.push_back(rest);
-  }
-  return out;
-}
-
-std::uint64_t time_of(const std::string& trace, const std::string& event) {
-  const auto at = trace.find(" " + event + "\n");
-  if (at == std::string::npos) return 0;
-  const auto start = trace.rfind('\n', at);
-  return std::stoull(trace.substr(start == std::string::npos ? 0 : start + 1));
-}
 
 }  // namespace
 
@@ -63,12 +44,12 @@ TEST(SpokenFeedback, WordsAfterTheAnimations) {
   }),
             -1);
   const std::string t = run.trace();
-  const auto v = lines(t, {"open", "voice"});
+  const auto v = events(t, {"open", "voice"});
   EXPECT_EQ(
       v, (std::vector<std::string>{"open \"taut.voc\" ok", "voice start \"taut.voc\"", "voice end",
                                    "open \"tov.voc\" ok", "voice start \"tov.voc\"", "voice end"}));
   // Each word follows the last tone of its animation; "taut" lasts about half a second.
-  const auto all = lines(t, {"sound", "nosound", "voice"});
+  const auto all = events(t, {"sound", "nosound", "voice"});
   for (auto [word, tone] : {std::pair{"taut", "sound 428"}, std::pair{"tov", "sound 256"}}) {
     const auto at =
         std::find(all.begin(), all.end(), "voice start \"" + std::string(word) + ".voc\"");
@@ -76,8 +57,9 @@ TEST(SpokenFeedback, WordsAfterTheAnimations) {
     EXPECT_EQ(at[-1], "nosound");
     EXPECT_EQ(at[-2], tone);
   }
-  const std::uint64_t start = time_of(t, "voice start \"taut.voc\"");
-  const std::uint64_t end = time_of(t, "voice end");
+  const long start = time_of(t, "voice start \"taut.voc\"");
+  const long end = time_of(t, "voice end");
+  ASSERT_GE(start, 0);
   EXPECT_NEAR(static_cast<double>(end - start), 520, 40);
 }
 
@@ -88,13 +70,13 @@ TEST(SpokenFeedback, RefusedOrWithoutCardOpensNothing) {
     VOICE_PRESENT = false;
     GOOD();
     BAD();
-    EXPECT_TRUE(lines(run.trace(), {"open", "voice"}).empty());
+    EXPECT_TRUE(events(run.trace(), {"open", "voice"}).empty());
   }
   {
     VoiceRun run("", false);  // yes, but no card: the driver is not started
     EXPECT_FALSE(sound::voice_state().SW_VOC);
     GOOD();
-    EXPECT_TRUE(lines(run.trace(), {"open", "voice"}).empty());
+    EXPECT_TRUE(events(run.trace(), {"open", "voice"}).empty());
   }
 }
 
@@ -102,7 +84,7 @@ TEST(SpokenFeedback, KeysWhilePlaying) {
   {
     VoiceRun run("Esc");
     VC("tov.voc"_t);
-    EXPECT_EQ(lines(run.trace(), {"voice", "stdout"}),
+    EXPECT_EQ(events(run.trace(), {"voice", "stdout"}),
               (std::vector<std::string>{"voice start \"tov.voc\"", "voice stop",
                                         "stdout \"     Voice Stopped ....\""}));
     EXPECT_EQ(run.now_ms(), 0u);  // at once
@@ -112,11 +94,11 @@ TEST(SpokenFeedback, KeysWhilePlaying) {
     VC("tov.voc"_t);
     const std::string t = run.trace();
     EXPECT_EQ(
-        lines(t, {"voice", "stdout"}),
+        events(t, {"voice", "stdout"}),
         (std::vector<std::string>{
             "voice start \"tov.voc\"", "voice pause", "stdout \"     Pause ....\"",
             "stdout \"     Press any key to continue ....\"", "voice continue", "voice end"}));
-    EXPECT_GT(time_of(t, "voice end"), 1400u);  // the pause added a second to the word
+    EXPECT_GT(time_of(t, "voice end"), 1400);  // the pause added a second to the word
   }
   for (const char* key : {"Enter", "Tab", "a"}) {
     SCOPED_TRACE(key);
@@ -125,7 +107,7 @@ TEST(SpokenFeedback, KeysWhilePlaying) {
     // 25 ms a pass, for ever until a break-out.
     const int code = run.run([] { VC("endless_loop.voc"_t); });
     const std::string t = run.trace();
-    const auto out = lines(t, {"stdout"});
+    const auto out = events(t, {"stdout"});
     if (std::string(key) == "a") {
       EXPECT_TRUE(out.empty());  // ignored: the loop goes on until the script runs out
       EXPECT_EQ(code, 3);
@@ -137,7 +119,7 @@ TEST(SpokenFeedback, KeysWhilePlaying) {
                           ? "stdout \"     Break-out takes place immediately ....\""
                           : "stdout \"     Break-out takes place after the current loop "
                             "finishes ....\"");
-    EXPECT_NE(time_of(t, "voice end"), 0u);
+    EXPECT_GT(time_of(t, "voice end"), 0);
   }
 }
 
@@ -157,7 +139,7 @@ TEST(SpokenFeedback, MissingAndDamagedFiles) {
     VoiceRun run;
     run.use_fixtures();
     VC(Str::ascii(c.file));
-    EXPECT_EQ(lines(run.trace(), {"stdout"}), c.out);
+    EXPECT_EQ(events(run.trace(), {"stdout"}), c.out);
     EXPECT_EQ(_CT_VOICE_STATUS, 0);
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/sbkit.h"
+#include "platform/soundkit/sbkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@ extern "C" {
 #include <adplug/nukedopl.h>
 }
 
-#include "platform/core.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/mixer.h"
-#include "platform/voc.h"
+#include "platform/audio/mixer.h"
+#include "platform/runtime/dos.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "platform/soundkit/voc.h"
 
 std::uint16_t _CT_IO_ADDX = 0x220;
 std::uint16_t _CT_INT_NUM = 7;

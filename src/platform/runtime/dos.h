@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 void GETTIME(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
              std::uint16_t& hundredths);

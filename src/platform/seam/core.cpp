@@ -1,8 +1,4 @@
-#include "platform/core.h"
-
-#ifndef __EMSCRIPTEN__
-#include <png.h>
-#endif
+#include "platform/seam/core.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +6,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/graph.h"
-#include "platform/host.h"
-#include "platform/os.h"
+#include "platform/seam/host.h"
+#include "platform/seam/os.h"
 
 namespace platform {
 
@@ -142,54 +137,6 @@ std::string data_path(const std::string& name) {
     return {};
   const std::filesystem::path dir = os::path(st().opt.data_dir.empty() ? "." : st().opt.data_dir);
   return os::utf8(dir / os::path(name));
-}
-
-namespace {
-
-// The frame as a palette PNG file (not in the web build, which has no libpng: there the
-// page takes the screenshot).
-#ifdef __EMSCRIPTEN__
-bool write_png(const std::string&) {
-  return false;
-}
-#else
-bool write_png(const std::string& file) {
-  std::FILE* f = open_output(file, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    close_output(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color pal[16];
-  for (int i = 0; i < 16; ++i) {
-    pal[i].red = static_cast<png_byte>(kPalette[i] >> 16);
-    pal[i].green = static_cast<png_byte>(kPalette[i] >> 8);
-    pal[i].blue = static_cast<png_byte>(kPalette[i]);
-  }
-  png_set_PLTE(png, info, pal, 16);
-  png_write_info(png, info);
-  const std::uint8_t* fb = framebuffer();
-  for (int y = 0; y < kHeight; ++y)
-    png_write_row(png, const_cast<png_bytep>(fb + static_cast<std::size_t>(y) * kWidth));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return close_output(f);
-}
-#endif
-
-}  // namespace
-
-bool write_screenshot(const std::string& file) {
-  // A host that shows the frame somewhere of its own may take the screenshot itself.
-  const bool ok = (has_host() && host().take_screenshot(file)) || write_png(file);
-  if (ok) trace("shot %s", quote(file).c_str());
-  return ok;
 }
 
 std::FILE* open_output(const std::string& file, const char* mode) {

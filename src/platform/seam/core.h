@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 namespace platform {
 
@@ -82,9 +82,6 @@ std::string quote(const std::string& s);
 // A path inside the data folder for a file name the program gives; empty when the name
 // would lead outside it.
 std::string data_path(const std::string& name);
-
-// Writes the screen as a palette PNG; traces `shot`. Returns false when it could not.
-bool write_screenshot(const std::string& file);
 
 // The files a run writes (the trace, the recording, the screenshots) are opened and closed
 // here only. open_output gives nullptr (errno set) when the file cannot be written;

@@ -1,9 +1,9 @@
 // The start-up arithmetic and the helpers every chapter shares.
 #include <gtest/gtest.h>
 
+#include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
-#include "shell/shell.h"
 
 TEST(Calibration, PassValues) {
   struct Case {
@@ -14,21 +14,21 @@ TEST(Calibration, PassValues) {
       {0, 65532},                                    // repeated
       {501, 501},                                    // repeated
   };
-  for (auto c : cases) EXPECT_EQ(shell::calibration_value(c.measured), c.expected) << c.measured;
+  for (auto c : cases) EXPECT_EQ(common::calibration_value(c.measured), c.expected) << c.measured;
 }
 
 TEST(Calibration, TrueDelayMeasuresSixtyInOneSecond) {
   HeadlessRun run;
-  shell::calibrate();
-  EXPECT_EQ(shell::state().CZ1, 60);
+  common::calibrate();
+  EXPECT_EQ(common::state().CZ1, 60);
   EXPECT_EQ(run.now_ms(), 1000u);
 }
 
 TEST(Calibration, PassAcrossAMinuteIsRepeated) {
   HeadlessRun run;
   platform::options().second = 59;  // the first pass runs from second 59 into the next minute
-  shell::calibrate();
-  EXPECT_EQ(shell::state().CZ1, 60);
+  common::calibrate();
+  EXPECT_EQ(common::state().CZ1, 60);
   EXPECT_EQ(run.now_ms(), 2000u);
 }
 
@@ -38,10 +38,10 @@ TEST(Delayf, LengthsForATrueDelay) {
     std::uint16_t ms;
   } cases[] = {{20, 19},   {200, 196}, {300, 295},  {499, 490},
                {500, 400}, {700, 600}, {1000, 900}, {10, 9}};
-  for (auto c : cases) EXPECT_EQ(shell::delayf_ms(c.a, 60), c.ms) << c.a;
+  for (auto c : cases) EXPECT_EQ(common::delayf_ms(c.a, 60), c.ms) << c.a;
   // A slower delay service gets shorter waits, whole hundreds above 499.
-  EXPECT_EQ(shell::delayf_ms(499, 30), 981);
-  EXPECT_EQ(shell::delayf_ms(700, 30), 1300);
+  EXPECT_EQ(common::delayf_ms(499, 30), 981);
+  EXPECT_EQ(common::delayf_ms(700, 30), 1300);
 }
 
 TEST(Cst, DecimalTexts) {
@@ -64,7 +64,7 @@ TEST(Val, RunTimeConversion) {
   };
   for (const auto& c : cases) {
     int code = -1;
-    EXPECT_EQ(shell::parse_integer(c.text, code), c.value) << c.text.bytes();
+    EXPECT_EQ(common::parse_integer(c.text, code), c.value) << c.text.bytes();
     EXPECT_EQ(code, c.code) << c.text.bytes();
   }
 }
@@ -131,7 +131,6 @@ TEST(Prompts, RdcrTakesOnlyWaitingKeys) {
 
 TEST(Tones, BeepAndBop) {
   HeadlessRun run;
-  shell::state().CZ1 = 60;
   BEEP();
   BOP();
   const std::string t = run.trace();

@@ -1,13 +1,13 @@
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
 
-#include "platform/core.h"
-#include "platform/host.h"
-#include "platform/os.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
+#include "platform/seam/os.h"
 
 std::int32_t RANDSEED = 0;
 

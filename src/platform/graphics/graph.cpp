@@ -1,14 +1,14 @@
-#include "platform/graph.h"
+#include "platform/graphics/graph.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/font8x8.h"
-#include "platform/host.h"
-#include "platform/raster.h"
+#include "platform/graphics/font8x8.h"
+#include "platform/graphics/raster.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 // grows with the magnification so that the three strokes of a triplex line stay one line.
 #include <cstdlib>
 
-#include "platform/graph.h"
-#include "platform/raster.h"
-#include "platform/stroked_font_data.h"
+#include "platform/graphics/graph.h"
+#include "platform/graphics/raster.h"
+#include "platform/graphics/stroked_font_data.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
 // Praise and error feedback, and the picture files of the title wall.
 #include <cstdio>
 
+#include "common/common.h"
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
+#include "platform/runtime/dos.h"
 #include "sound/sound.h"
 
 void GOOD() {
@@ -37,7 +37,7 @@ void BAD() {
 }
 
 void RDPIC() {
-  shell::State& own = shell::state();
+  common::State& own = common::state();
   own.FLNM = "pc"_t + CST(own.NMPC) + ".dat"_t;
   const std::uint16_t handle = platform::dos::open(own.FLNM);
   if (handle == 0) return;  // a missing picture leaves the buffer as it was

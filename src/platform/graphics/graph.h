@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 // The graphics driver to ask for (detect it, or VGA) and the VGA's 640 x 480 16-colour mode.
 constexpr std::int16_t DETECT = 0;

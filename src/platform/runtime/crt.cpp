@@ -1,13 +1,14 @@
-#include "platform/crt.h"
+#include "platform/runtime/crt.h"
 
 #include <atomic>
 #include <deque>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
+#include "platform/graphics/screenshot.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/seam/core.h"
+#include "platform/seam/host.h"
 
 namespace platform {
 
@@ -107,6 +108,13 @@ std::uint16_t speaker_hz() {
   return speaker.load();
 }
 
+}  // namespace platform
+
+using namespace platform;
+
+namespace {
+
+// Starts or changes the speaker's tone (0: silent), tracing the change.
 void speaker_set(std::uint16_t hz) {
   if (hz == speaker.load()) return;
   speaker.store(hz);
@@ -118,9 +126,7 @@ void speaker_set(std::uint16_t hz) {
   mixer::set_speaker(hz, now_us());
 }
 
-}  // namespace platform
-
-using namespace platform;
+}  // namespace
 
 bool KEYPRESSED() {
   take_events();

@@ -1,4 +1,4 @@
-#include "platform/os.h"
+#include "platform/seam/os.h"
 
 #include <cstdlib>
 #include <vector>

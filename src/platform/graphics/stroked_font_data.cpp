@@ -10,7 +10,7 @@
 // or otherwise, providing that: 1. The following acknowledgements must be distributed with
 // the font data: [the two above]. 2. The font data in this distribution may be converted
 // into any other format *EXCEPT* the format distributed by the U.S. NTIS [...]".
-#include "platform/stroked_font_data.h"
+#include "platform/graphics/stroked_font_data.h"
 
 namespace platform::stroked {
 

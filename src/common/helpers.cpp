@@ -1,10 +1,10 @@
 // The small procedures the chapters share: tilde texts, number texts and their reading
 // back, the prompts at the foot of the screen, two tones, the colour flashes and the two
 // chapter backgrounds.
+#include "common/common.h"
 #include "data/globals.h"
-#include "platform/crt.h"
-#include "platform/graph.h"
-#include "shell/shell.h"
+#include "platform/graphics/graph.h"
+#include "platform/runtime/crt.h"
 
 void OUTTEXTXY1(int x, int y, const Str& s) {
   // ã and õ are an a or an o with a tilde drawn 3 pixels above it.
@@ -30,7 +30,7 @@ Str CST(std::int32_t v) {
   return Str::number(v);
 }
 
-namespace shell {
+namespace common {
 
 std::int32_t parse_integer(const Str& s, int& code) {
   std::size_t i = 0;
@@ -103,10 +103,10 @@ void prompt_at(int x) {
 
 }  // namespace
 
-}  // namespace shell
+}  // namespace common
 
 void CLRENTR() {
-  shell::clear_prompt_strip();
+  common::clear_prompt_strip();
   SETCOLOR(15);
 }
 
@@ -139,16 +139,16 @@ void ENTR() {
 }
 
 void ENTRESC() {
-  shell::prompt_at(3);
+  common::prompt_at(3);
 }
 void ENTRESC1() {
-  shell::prompt_at(253);
+  common::prompt_at(253);
 }
 
 void KOT19() {
-  shell::draw_background(1, 9);
+  common::draw_background(1, 9);
 }
 
 void KOT1() {
-  shell::draw_background(4, 1);
+  common::draw_background(4, 1);
 }

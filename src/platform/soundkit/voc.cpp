@@ -1,4 +1,4 @@
-#include "platform/voc.h"
+#include "platform/soundkit/voc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
-#include "platform/keyscript.h"
+#include "platform/runtime/keyscript.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/core.h"
-#include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/runtime/keys.h"
+#include "platform/seam/core.h"
+#include "platform/seam/text.h"
 
 namespace platform {
 
 std::optional<std::uint16_t> key_from_token(const std::string& token) {
-  return key_code(KeySource::kScript, token);
+  return key_code(script_keys(), token);
 }
 
 std::optional<std::vector<ScriptStep>> parse_key_script(const std::string& text,

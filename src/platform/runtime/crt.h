@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/seam/text.h"
 
 // True when a key is waiting. Finding none lets a millisecond pass (it never spins).
 bool KEYPRESSED();

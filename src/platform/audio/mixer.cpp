@@ -1,11 +1,11 @@
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/seam/core.h"
 
 namespace platform {
 
