@@ -7,7 +7,7 @@
 #include <vector>
 
 extern "C" {
-#include <adplug/nukedopl.h>
+#include "nukedopl.h"
 }
 
 #include "platform/core.h"
