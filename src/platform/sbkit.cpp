@@ -6,10 +6,7 @@
 #include <optional>
 #include <vector>
 
-extern "C" {
-#include "nukedopl.h"
-}
-
+#include "nukedopl_fast.h"
 #include "platform/core.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -76,10 +73,9 @@ class FmChip final : public AudioSource {
  public:
   void mix(std::int32_t* acc, int frames) override {
     for (int i = 0; i < frames; ++i) {
-      Bit16s out[2];
-      OPL3_GenerateResampled(&chip, out);
-      acc[i] += out[0] * 3 / 2;
-      quiet = out[0] == 0 ? quiet + 1 : 0;
+      const int out = opl3_fast_generate_resampled(&chip);
+      acc[i] += out * 3 / 2;
+      quiet = out == 0 ? quiet + 1 : 0;
     }
     tail = std::max(tail - frames, 0);
     // Once every note has rung out, the chip is silent until the next write.
@@ -96,13 +92,13 @@ class FmChip final : public AudioSource {
     regs[reg & 0xFF] = static_cast<std::uint8_t>(value);
     // Through the chip's write queue, a few of its samples apart as a real card's writes
     // are, so that a key released and pressed again starts a new attack.
-    OPL3_WriteRegBuffered(&chip, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
+    opl3_fast_write_buffered(&chip, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
     tail = 2 * kMixRate;  // the release rings on
     quiet = 0;
   }
 
   void reset() {
-    OPL3_Reset(&chip, kMixRate);
+    opl3_fast_reset(&chip, kMixRate);
     std::memset(regs, 0, sizeof regs);
     for (auto& c : ch) c = Channel{};
     write(0x01, 0x20);  // waveform select on
@@ -118,7 +114,7 @@ class FmChip final : public AudioSource {
     std::uint16_t fnum = 0;
     std::uint8_t block = 0;
   };
-  opl3_chip chip{};
+  opl3_fast chip{};  // only its left output is computed, the one mixed
   std::uint8_t regs[256] = {};
   Channel ch[kFmChannels];
   int tail = 0;
