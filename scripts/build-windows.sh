@@ -63,21 +63,21 @@ if [ "$(cat "$out/deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" >"$out/deps/stamp"
 fi
 
-# The FM emulator: the same source as the native library's, checked against its header.
-adplug="$out/adplug"
-mkdir -p "$adplug/include/adplug"
-cp -p "$out"/debian/adplug/src/nukedopl.[ch] "$adplug/"
-cp -p "$out/debian/adplug/src/nukedopl.h" "$adplug/include/adplug/"
-if [ -f /usr/include/adplug/nukedopl.h ] && ! cmp -s /usr/include/adplug/nukedopl.h "$adplug/include/adplug/nukedopl.h"; then
-  echo "$0: Debian's source of the FM emulator differs from /usr/include/adplug/nukedopl.h" >&2
-  exit 1
-fi
+# The FM emulator: the tree's copy of AdPlug's files (third_party/nukedopl), compiled as
+# natively and in the page; checked here against Debian's source package.
+for f in nukedopl.c nukedopl.h COPYING; do
+  src=$out/debian/adplug/src/$f
+  [ $f = COPYING ] && src=$out/debian/adplug/COPYING
+  if ! cmp -s "$src" "$top/third_party/nukedopl/$f"; then
+    echo "$0: third_party/nukedopl/$f differs from Debian's ($(cat "$out/debian/adplug/.debian-source"))" >&2
+    exit 1
+  fi
+done
 
 echo "== tutor.exe"
 cmake -S "$top" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUTOR_WIN_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DTUTOR_WERROR=ON -DTUTOR_TESTS=OFF \
-  -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_LIBRARY_RELEASE="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include" \
-  -DTUTOR_NUKEDOPL="$adplug/nukedopl.c" -DTUTOR_NUKEDOPL_INCLUDE="$adplug/include" >/dev/null
+  -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_LIBRARY_RELEASE="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
 cmake --build "$out" -j "$jobs" --target tutor
 version=$(cat "$out/version.txt")
 
@@ -89,9 +89,9 @@ cp "$top"/assets/*.dat "$top"/assets/*.voc "$stage/"
 sed 's/$/\r/' "$top/packaging/windows/README.txt" | sed "s/@VERSION@/$version/" >"$stage/README.txt"
 lic="$stage/licences"
 cp "$top/packaging/copyright" "$lic/copyright.txt"
-cp "$out/debian/adplug/COPYING" "$lic/LGPL-2.1.txt"
+cp "$top/third_party/nukedopl/COPYING" "$lic/LGPL-2.1.txt"
 mkdir -p "$lic/nukedopl"
-cp "$adplug/nukedopl.c" "$adplug/include/adplug/nukedopl.h" "$lic/nukedopl/"
+cp "$top"/third_party/nukedopl/*.[ch] "$top/third_party/nukedopl/README.md" "$lic/nukedopl/"
 cp "$out/debian/adplug/.debian-source" "$lic/nukedopl/SOURCE"
 cp "$out/debian/libsdl2/LICENSE.txt" "$lic/SDL2.txt"
 cp "$out/debian/libpng1.6/LICENSE" "$lic/libpng.txt"

@@ -5,9 +5,10 @@
 # one), when they are missing. As root it runs apt-get itself, otherwise through sudo.
 # APT_UPDATED=1 skips the apt-get update before installing.
 set -eu
-build_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev libadplug-dev)
+build_pkgs=(cmake ninja-build gcc g++ pkg-config libsdl2-dev libx11-dev libpng-dev)
+# libadplug-dev: its header is compared with the FM emulator's copy in third_party/nukedopl.
 test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
-           file valgrind clang-format git python3-clang-14 wine wine64 unzip)
+           file valgrind clang-format git python3-clang-14 libadplug-dev wine wine64 unzip)
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   test | ci) pkgs+=("${test_pkgs[@]}") ;;

@@ -16,9 +16,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-# The FM synthesiser's emulator (Nuked OPL3) comes with Debian's AdPlug, natively as a
-# library; the web build compiles it from Debian's source package of AdPlug, the version
-# installed natively when there is one, kept in build-web/adplug/ (LGPL-2.1 or later).
+# The FM synthesiser's emulator (Nuked OPL3, LGPL-2.1 or later) is compiled from AdPlug's
+# files in third_party/nukedopl, as natively. They are checked here against Debian's source
+# package of AdPlug, the version installed natively when there is one, kept in
+# build-web/adplug/.
 adplug="$top/build-web/adplug"
 if [ ! -f "$adplug/nukedopl.c" ]; then
   "$top/scripts/debian-source.sh" "$top/build-web/debian" adplug:libadplug-dev
@@ -27,20 +28,17 @@ if [ ! -f "$adplug/nukedopl.c" ]; then
   cp "$top/build-web/debian/adplug/.debian-source" "$adplug.new/SOURCE"
   rm -rf "$adplug" && mv "$adplug.new" "$adplug"
 fi
-# The emulator must be the one the native program uses: the same interface as the header
-# Debian installs.
-if [ -f /usr/include/adplug/nukedopl.h ] && ! cmp -s /usr/include/adplug/nukedopl.h "$adplug/nukedopl.h"; then
-  echo "web/build.sh: $adplug/nukedopl.h differs from /usr/include/adplug/nukedopl.h" >&2
-  exit 1
-fi
-mkdir -p "$top/build-web/include/adplug"
-cp -p "$adplug/nukedopl.h" "$top/build-web/include/adplug/"
+for f in nukedopl.c nukedopl.h COPYING; do
+  if ! cmp -s "$adplug/$f" "$top/third_party/nukedopl/$f"; then
+    echo "web/build.sh: third_party/nukedopl/$f differs from Debian's ($(cat "$adplug/SOURCE"))" >&2
+    exit 1
+  fi
+done
 
 # Debian's emscripten finds its JavaScript tools (acorn) among Debian's node modules; a
 # node from elsewhere does not look there by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTUTOR_NUKEDOPL="$adplug/nukedopl.c" -DTUTOR_NUKEDOPL_INCLUDE="$top/build-web/include" >/dev/null
+emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build-web" --target tutor
 site="$top/build-web/site"
 mkdir -p "$site"
@@ -54,8 +52,8 @@ cp "$top"/assets/icons/maskable-{192x192,512x512}.png "$site/icons/"
 # The licences, and the source of the FM emulator compiled into tutor.wasm (LGPL).
 mkdir -p "$site/licences"
 cp "$top/packaging/copyright" "$site/licences/copyright.txt"
-cp "$adplug/COPYING" "$site/licences/LGPL-2.1.txt"
-cp "$adplug/nukedopl.c" "$adplug/nukedopl.h" "$adplug/SOURCE" "$site/licences/"
+cp "$top/third_party/nukedopl/COPYING" "$site/licences/LGPL-2.1.txt"
+cp "$top"/third_party/nukedopl/*.[ch] "$top/third_party/nukedopl/README.md" "$site/licences/"
 
 # The service worker keeps every file of the page for starting offline: their list, and a
 # version that changes with any of them (a new build replaces the old copy).

@@ -6,10 +6,7 @@
 #include <optional>
 #include <vector>
 
-extern "C" {
-#include <adplug/nukedopl.h>
-}
-
+#include "nukedopl_fast.h"
 #include "platform/audio/mixer.h"
 #include "platform/runtime/dos.h"
 #include "platform/seam/core.h"
@@ -30,16 +27,6 @@ constexpr int kOplRate = 49716;
 constexpr int kFmChannels = 9;
 // Operator offsets of the nine two-operator channels (the carrier is 3 further on).
 constexpr int kModulator[kFmChannels] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
-
-std::optional<Card> fitted;
-int checks = 0;  // card checks so far (an FM chip may answer late)
-
-Card card() {
-  if (fitted) return *fitted;
-  Card c;
-  c.present = has_host() && host().has_audio() && !options().no_card;
-  return c;
-}
 
 // The voice processor: plays the blocks of one voice file.
 class VoicePlayer final : public AudioSource {
@@ -76,10 +63,9 @@ class FmChip final : public AudioSource {
  public:
   void mix(std::int32_t* acc, int frames) override {
     for (int i = 0; i < frames; ++i) {
-      Bit16s out[2];
-      OPL3_GenerateResampled(&chip, out);
-      acc[i] += out[0] * 3 / 2;
-      quiet = out[0] == 0 ? quiet + 1 : 0;
+      const int out = opl3_fast_generate_resampled(&chip);
+      acc[i] += out * 3 / 2;
+      quiet = out == 0 ? quiet + 1 : 0;
     }
     tail = std::max(tail - frames, 0);
     // Once every note has rung out, the chip is silent until the next write.
@@ -96,13 +82,13 @@ class FmChip final : public AudioSource {
     regs[reg & 0xFF] = static_cast<std::uint8_t>(value);
     // Through the chip's write queue, a few of its samples apart as a real card's writes
     // are, so that a key released and pressed again starts a new attack.
-    OPL3_WriteRegBuffered(&chip, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
+    opl3_fast_write_buffered(&chip, static_cast<Bit16u>(reg), static_cast<Bit8u>(value));
     tail = 2 * kMixRate;  // the release rings on
     quiet = 0;
   }
 
   void reset() {
-    OPL3_Reset(&chip, kMixRate);
+    opl3_fast_reset(&chip, kMixRate);
     std::memset(regs, 0, sizeof regs);
     for (auto& c : ch) c = Channel{};
     write(0x01, 0x20);  // waveform select on
@@ -118,7 +104,7 @@ class FmChip final : public AudioSource {
     std::uint16_t fnum = 0;
     std::uint8_t block = 0;
   };
-  opl3_chip chip{};
+  opl3_fast chip{};  // only its left output is computed, the one mixed
   std::uint8_t regs[256] = {};
   Channel ch[kFmChannels];
   int tail = 0;
@@ -128,8 +114,22 @@ class FmChip final : public AudioSource {
   int bank_size = 0;
 };
 
-VoicePlayer voice;
-FmChip fm;
+// The kit's state. The globals the program itself names (_CT_IO_ADDX, _CT_INT_NUM,
+// _CT_VOICE_STATUS) stay outside it.
+struct State {
+  std::optional<Card> fitted;  // a card a test fitted; none: the host's
+  int checks = 0;              // card checks so far (an FM chip may answer late)
+  VoicePlayer voice;
+  FmChip fm;
+};
+State own;
+
+Card card() {
+  if (own.fitted) return *own.fitted;
+  Card c;
+  c.present = has_host() && host().has_audio() && !options().no_card;
+  return c;
+}
 
 bool card_at_port() {
   const Card c = card();
@@ -139,51 +139,51 @@ bool card_at_port() {
 std::uint16_t check() {
   const Card c = card();
   if (!c.present || _CT_IO_ADDX != c.port) return 0;
-  ++checks;
+  ++own.checks;
   std::uint16_t bits = 0;
-  if (c.fm && checks > c.fm_late) bits |= kFmBit;
+  if (c.fm && own.checks > c.fm_late) bits |= kFmBit;
   if (c.voice) bits |= kVoiceBit;
   return bits;
 }
 
 void voice_fail(std::uint16_t code, std::uint16_t dos) {
-  voice.error = code;
-  voice.dos_error = dos;
+  own.voice.error = code;
+  own.voice.dos_error = dos;
 }
 
 void key_off(int c) {
-  auto& k = fm.ch[c];
+  auto& k = own.fm.ch[c];
   if (!k.key) return;
-  fm.write(0xB0 + c, k.block << 2 | k.fnum >> 8);
+  own.fm.write(0xB0 + c, k.block << 2 | k.fnum >> 8);
   k.key = false;
 }
 
 }  // namespace
 
 void fit_card(const Card& c) {
-  fitted = c;
-  checks = 0;
+  own.fitted = c;
+  own.checks = 0;
 }
 void unfit_card() {
-  fitted.reset();
-  checks = 0;
+  own.fitted.reset();
+  own.checks = 0;
 }
 
 void reset() {
   {
     AudioLock lock;
-    voice.playing = voice.paused = voice.started = voice.speaker = false;
-    voice.error = voice.dos_error = 0;
-    fm.running = false;
-    fm.bank = nullptr;
-    fm.bank_size = 0;
+    own.voice.playing = own.voice.paused = own.voice.started = own.voice.speaker = false;
+    own.voice.error = own.voice.dos_error = 0;
+    own.fm.running = false;
+    own.fm.bank = nullptr;
+    own.fm.bank_size = 0;
     _CT_VOICE_STATUS = 0;
-    mixer::remove_source(&voice);
-    mixer::remove_source(&fm);
+    mixer::remove_source(&own.voice);
+    mixer::remove_source(&own.fm);
   }
   _CT_IO_ADDX = 0x220;
   _CT_INT_NUM = 7;
-  checks = 0;
+  own.checks = 0;
 }
 
 void note_fnum(int note, std::uint16_t& fnum, std::uint8_t& block) {
@@ -208,7 +208,7 @@ std::uint8_t velocity_level(std::uint8_t level, std::uint8_t velocity) {
 }
 
 std::uint8_t fm_register(int reg) {
-  return fm.regs[reg & 0xFF];
+  return own.fm.regs[reg & 0xFF];
 }
 
 }  // namespace platform::sbkit
@@ -248,26 +248,26 @@ std::uint16_t CTVD_INIT(std::uint16_t) {
   }
   {
     AudioLock lock;
-    voice.started = true;
-    voice.playing = voice.paused = false;
-    voice.error = voice.dos_error = 0;
+    own.voice.started = true;
+    own.voice.playing = own.voice.paused = false;
+    own.voice.error = own.voice.dos_error = 0;
     _CT_VOICE_STATUS = 0;
-    mixer::add_source(&voice);
+    mixer::add_source(&own.voice);
   }
   return 0;
 }
 
 void CTVD_SPEAKER(std::uint16_t on) {
   AudioLock lock;
-  voice.speaker = on != 0;
+  own.voice.speaker = on != 0;
 }
 
 std::uint16_t CTVD_OUTPUT(std::uint16_t handle) {
-  if (!voice.started) {
+  if (!own.voice.started) {
     voice_fail(voc::kNotStarted, 0);
     return voc::kNotStarted;
   }
-  if (voice.playing) {
+  if (own.voice.playing) {
     voice_fail(voc::kBusy, 0);
     return voc::kBusy;
   }
@@ -287,10 +287,10 @@ std::uint16_t CTVD_OUTPUT(std::uint16_t handle) {
   }
   {
     AudioLock lock;
-    voice.player = std::move(p);
-    voice.error = voice.dos_error = 0;
-    voice.playing = true;
-    voice.paused = false;
+    own.voice.player = std::move(p);
+    own.voice.error = own.voice.dos_error = 0;
+    own.voice.playing = true;
+    own.voice.paused = false;
     _CT_VOICE_STATUS = 1;
   }
   trace("voice start %s", quote(dos::name(handle)).c_str());
@@ -299,111 +299,111 @@ std::uint16_t CTVD_OUTPUT(std::uint16_t handle) {
 
 void CTVD_STOP() {
   AudioLock lock;
-  if (!voice.playing) return;
-  voice.playing = voice.paused = false;
+  if (!own.voice.playing) return;
+  own.voice.playing = own.voice.paused = false;
   _CT_VOICE_STATUS = 0;
   trace("voice stop");
 }
 
 void CTVD_PAUSE() {
   AudioLock lock;
-  if (!voice.playing || voice.paused) return;
-  voice.paused = true;
+  if (!own.voice.playing || own.voice.paused) return;
+  own.voice.paused = true;
   trace("voice pause");
 }
 
 void CTVD_CONTINUE() {
   AudioLock lock;
-  if (!voice.playing || !voice.paused) return;
-  voice.paused = false;
+  if (!own.voice.playing || !own.voice.paused) return;
+  own.voice.paused = false;
   trace("voice continue");
 }
 
 std::uint16_t CTVD_BREAK_LOOP(std::uint16_t mode) {
   AudioLock lock;
-  return voice.playing && voice.player.break_loop(mode == 1) ? 0 : 1;
+  return own.voice.playing && own.voice.player.break_loop(mode == 1) ? 0 : 1;
 }
 
 std::uint16_t CTVD_DRV_ERROR() {
   AudioLock lock;
-  return voice.error;
+  return own.voice.error;
 }
 
 std::uint16_t CTVD_EXT_ERROR() {
   AudioLock lock;
-  return voice.dos_error;
+  return own.voice.dos_error;
 }
 
 void CTVD_TERMINATE() {
   CTVD_STOP();
   {
     AudioLock lock;
-    voice.started = false;
-    mixer::remove_source(&voice);
+    own.voice.started = false;
+    mixer::remove_source(&own.voice);
   }
 }
 
 std::uint16_t SBFD_INIT() {
   {
     AudioLock lock;
-    fm.reset();
-    mixer::add_source(&fm);
+    own.fm.reset();
+    mixer::add_source(&own.fm);
   }
   return 0;
 }
 
 void SBFD_INSTRUMENT(const std::uint8_t* table, int count) {
   AudioLock lock;
-  fm.bank = table;
-  fm.bank_size = table ? std::max(count, 0) : 0;
+  own.fm.bank = table;
+  own.fm.bank_size = table ? std::max(count, 0) : 0;
 }
 
 void SBFD_NOTE_ON(std::uint8_t channel, std::uint8_t note, std::uint8_t velocity) {
   trace("fm on %u %u %u", channel, note, velocity);
   if (velocity == 0) {  // a note-on of velocity 0 is a note-off
     AudioLock lock;
-    if (channel < kFmChannels && fm.ch[channel].note == note) key_off(channel);
+    if (channel < kFmChannels && own.fm.ch[channel].note == note) key_off(channel);
     return;
   }
   AudioLock lock;
-  if (channel >= kFmChannels || !fm.running) return;
-  auto& c = fm.ch[channel];
+  if (channel >= kFmChannels || !own.fm.running) return;
+  auto& c = own.fm.ch[channel];
   key_off(channel);
   const int car = kModulator[channel] + 3, mod = kModulator[channel];
-  fm.write(0x40 + car, (c.inst[3] & 0xC0) | velocity_level(c.inst[3] & 0x3F, velocity));
+  own.fm.write(0x40 + car, (c.inst[3] & 0xC0) | velocity_level(c.inst[3] & 0x3F, velocity));
   if (c.inst[10] & 1)  // additive: the modulator is heard too
-    fm.write(0x40 + mod, (c.inst[2] & 0xC0) | velocity_level(c.inst[2] & 0x3F, velocity));
+    own.fm.write(0x40 + mod, (c.inst[2] & 0xC0) | velocity_level(c.inst[2] & 0x3F, velocity));
   note_fnum(note, c.fnum, c.block);
   c.note = note;
   c.key = true;
-  fm.write(0xA0 + channel, c.fnum & 0xFF);
-  fm.write(0xB0 + channel, 0x20 | c.block << 2 | c.fnum >> 8);
+  own.fm.write(0xA0 + channel, c.fnum & 0xFF);
+  own.fm.write(0xB0 + channel, 0x20 | c.block << 2 | c.fnum >> 8);
 }
 
 void SBFD_NOTE_OFF(std::uint8_t channel, std::uint8_t note, std::uint8_t) {
   trace("fm off %u %u", channel, note);
   AudioLock lock;
-  if (channel < kFmChannels && fm.ch[channel].note == note) key_off(channel);
+  if (channel < kFmChannels && own.fm.ch[channel].note == note) key_off(channel);
 }
 
 void SBFD_PROGRAM_CHANGE(std::uint8_t channel, std::uint8_t program) {
   trace("fm program %u %u", channel, program);
   AudioLock lock;
-  if (channel >= kFmChannels || !fm.running || program >= fm.bank_size) return;
-  auto& c = fm.ch[channel];
-  std::memcpy(c.inst, fm.bank + 16 * program, 16);
+  if (channel >= kFmChannels || !own.fm.running || program >= own.fm.bank_size) return;
+  auto& c = own.fm.ch[channel];
+  std::memcpy(c.inst, own.fm.bank + 16 * program, 16);
   const int mod = kModulator[channel], car = mod + 3;
-  fm.write(0x20 + mod, c.inst[0]);
-  fm.write(0x20 + car, c.inst[1]);
-  fm.write(0x40 + mod, c.inst[2]);
-  fm.write(0x40 + car, c.inst[3]);
-  fm.write(0x60 + mod, c.inst[4]);
-  fm.write(0x60 + car, c.inst[5]);
-  fm.write(0x80 + mod, c.inst[6]);
-  fm.write(0x80 + car, c.inst[7]);
-  fm.write(0xE0 + mod, c.inst[8] & 3);
-  fm.write(0xE0 + car, c.inst[9] & 3);
-  fm.write(0xC0 + channel, c.inst[10] & 0x0F);
+  own.fm.write(0x20 + mod, c.inst[0]);
+  own.fm.write(0x20 + car, c.inst[1]);
+  own.fm.write(0x40 + mod, c.inst[2]);
+  own.fm.write(0x40 + car, c.inst[3]);
+  own.fm.write(0x60 + mod, c.inst[4]);
+  own.fm.write(0x60 + car, c.inst[5]);
+  own.fm.write(0x80 + mod, c.inst[6]);
+  own.fm.write(0x80 + car, c.inst[7]);
+  own.fm.write(0xE0 + mod, c.inst[8] & 3);
+  own.fm.write(0xE0 + car, c.inst[9] & 3);
+  own.fm.write(0xC0 + channel, c.inst[10] & 0x0F);
 }
 
 void SBFD_MUSIC_OFF() {
@@ -413,5 +413,5 @@ void SBFD_MUSIC_OFF() {
 
 void SBFD_RESET() {
   AudioLock lock;
-  if (fm.running) fm.reset();
+  if (own.fm.running) own.fm.reset();
 }
