@@ -16,6 +16,7 @@
 #include "platform/graph.h"
 #include "platform/host.h"
 #include "platform/mixer.h"
+#include "platform/sbkit.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.
@@ -312,6 +313,10 @@ class WebHost final : public Host {
 
 std::unique_ptr<Host> make_web_host(const Options&) {
   return std::make_unique<WebHost>();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tutor_warm_up(int frames) {
+  platform::sbkit::warm_up(frames);
 }
 
 void web_finished(int code) {

@@ -207,6 +207,29 @@ std::uint8_t velocity_level(std::uint8_t level, std::uint8_t velocity) {
   return static_cast<std::uint8_t>(std::min<long>(63, level + std::lround(db / 0.75)));
 }
 
+void warm_up(int frames) {
+  static FmChip scratch;
+  static std::vector<std::int32_t> acc;
+  if (!scratch.running) {
+    scratch.reset();
+    for (int c = 0; c < 4; ++c) {
+      const int mod = kModulator[c], car = mod + 3;
+      for (const int op : {mod, car}) {
+        scratch.write(0x20 + op, 0x21);
+        scratch.write(0x40 + op, op == car ? 0x00 : 0x18);
+        scratch.write(0x60 + op, 0xF2);
+        scratch.write(0x80 + op, 0x34);
+        scratch.write(0xE0 + op, c & 3);
+      }
+      scratch.write(0xC0 + c, 0x0E);
+      scratch.write(0xA0 + c, 0x98 + 16 * c);
+      scratch.write(0xB0 + c, 0x31);
+    }
+  }
+  acc.assign(static_cast<std::size_t>(std::max(frames, 0)), 0);
+  scratch.mix(acc.data(), frames);
+}
+
 std::uint8_t fm_register(int reg) {
   return fm.regs[reg & 0xFF];
 }
