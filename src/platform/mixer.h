@@ -1,8 +1,8 @@
 // The sound mixer and the interval timer. One render call makes the next stretch of audio:
 // the PC speaker's square wave plus every registered source (the FM chip, the voice player),
 // and fires the user timer tick at 1193180 / divisor Hz, counted in samples so that it
-// never drifts. The real host calls it from its audio callback, the headless host as its
-// virtual clock passes.
+// never drifts. The headless host renders as its virtual clock passes; the window and the
+// page through the real-time timing below (live), on the same timeline.
 #pragma once
 
 #include <cstdint>
