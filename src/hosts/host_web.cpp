@@ -68,9 +68,9 @@ using namespace platform;
 namespace {
 
 // The output plays the sound's timeline kLeadFrames (93 ms) after the program's clock (it
-// starts with that much silence), and every wait ends before the queue has fallen to
-// kLowFrames: the output never runs dry while the program idles, and a tone the program
-// starts is heard kLeadFrames later (on a page slow to repaint, for a moment after a large
+// starts with that much silence, counted as its queue counts), and every wait ends before the queue
+// has fallen to kLowFrames: the output never runs dry while the program idles, and a tone the
+// program starts is heard kLeadFrames later (on a page slow to repaint, for a moment after a large
 // repaint, later still).
 constexpr int kLeadFrames = 4096;
 constexpr int kLowFrames = 2048;
@@ -267,25 +267,29 @@ class WebHost final : public Host {
       queued_ = -1;
     } else {
       int queued = queued_now;
-      if (!mixer::live::output()) {
-        // The output starts with the lead in silence: it plays the clock's moments that
-        // much later, and the program's changes land on their own samples.
-        mixer::live::set_output(true);
-        static const std::int16_t silence[kLeadFrames] = {};
-        web_audio_push(silence, kLeadFrames);
-        queued += kLeadFrames;
-      }
+      // The output starts with the lead in silence (below): it plays the clock's moments
+      // that much later, and the program's changes land on their own samples.
+      if (!mixer::live::output()) mixer::live::set_output(true);
       // Silence played for want of samples is time that passed: the mixer skips it.
       if (const int gap = web_audio_starved(); gap > 0) mixer::live::skip(gap);
-      const int beyond = fill > kLeadFrames ? fill : kLowFrames;
+      // Past the horizon only from below kLowFrames (then up to the fill), or for a fill
+      // beyond the lead.
+      const bool past = queued < kLowFrames || fill > kLeadFrames;
       for (int done = 0; queued >= 0 && queued < fill && done < 2 * fill;) {
         int n = mixer::live::room(real_us(), std::min(fill - queued, kChunk));
-        if (n == 0) {
-          if (queued >= beyond) break;
-          n = std::min(beyond - queued, kChunk);
+        if (n == 0 && mixer::live::quiet()) {
+          // Nothing has sounded for a while: silence keeps the lead, and the timeline waits
+          // for the clock (the output's own buffers, not counted in its queue, are thus
+          // taken up too).
+          static const std::int16_t silence[kChunk] = {};
+          n = std::min(fill - queued, kChunk);
+          web_audio_push(silence, n);
+        } else {
+          if (n == 0 && !past) break;
+          if (n == 0) n = std::min(fill - queued, kChunk);
+          mixer::live::render_more(n);
+          push_stream();
         }
-        mixer::live::render_more(n);
-        push_stream();
         done += n;
         queued = web_audio_queued();
       }

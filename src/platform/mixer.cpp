@@ -26,6 +26,7 @@ struct MixerState {
   std::FILE* wav = nullptr;
   std::uint32_t wav_frames = 0;
   std::uint64_t last_sound = 0;  // the sample count when something last sounded
+  bool sounded = false;          // whether anything has sounded since start
 };
 
 MixerState m;
@@ -118,7 +119,10 @@ void mix_chunk(std::int16_t* out, int frames) {
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
     m.samples += static_cast<std::uint64_t>(chunk);
-    if (anything_sounds()) m.last_sound = m.samples;
+    if (anything_sounds()) {
+      m.last_sound = m.samples;
+      m.sounded = true;
+    }
     m.tick_acc += static_cast<std::uint64_t>(chunk) * kPitHz;
     while (m.tick_acc >= tick_period()) {
       m.tick_acc -= tick_period();
@@ -146,6 +150,7 @@ void reset() {
   m.tick = nullptr;
   m.expect_high = false;
   m.last_sound = 0;
+  m.sounded = false;
 }
 
 void add_source(AudioSource* s) {
@@ -300,6 +305,10 @@ void trim_silence(int frames) {
 
 }  // namespace
 
+bool quiet() {
+  return idle() && (!m.sounded || m.samples - m.last_sound >= kMixRate / 4);
+}
+
 void start() {
   l.stream.clear();
   l.head = 0;
@@ -341,7 +350,7 @@ void wait_ends(std::uint64_t real_us) {
 
 void catch_up() {
   if (in_tick()) return;
-  if (idle() && m.samples - m.last_sound >= kMixRate / 4) l.lag = 0;
+  if (quiet()) l.lag = 0;
   const std::uint64_t base = l.moment * kMixRate / 1'000'000;
   if (m.samples > base + l.lag) {
     // Rendered past the moment already: the change sounds now, and the next ones as late.
@@ -373,9 +382,9 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   // kReserveFrames (which takes up a device's uneven pace and one that plays a little
   // fast); and again whenever nothing has sounded for a quarter of a second and the reserve
   // is gone, so that the clock comes back ahead of the device.
-  const bool quiet = idle() && m.samples - m.last_sound >= kMixRate / 4 && available() == 0;
+  const bool silent = quiet() && available() == 0;
   const bool reserving = !l.filling && l.reserved < kReserveFrames;
-  if (l.filling || reserving || (quiet && room < want + kReserveFrames)) {
+  if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
     std::fill(out, out + frames, 0);
     if (reserving) l.reserved += frames;
     return;

@@ -108,6 +108,10 @@ bool follow_clock(std::uint64_t real_us, bool stop_at_sound);
 // The window's audio callback: frames samples for the device (the audio lock held).
 void play(std::int16_t* out, int frames, std::uint64_t real_us);
 
+// True while nothing has sounded for a quarter of a second (or ever): silence an output
+// is given then only delays what comes after it.
+bool quiet();
+
 // The page's top-ups, on the program's only thread. The frames that can be rendered now
 // without passing the horizon (at most most).
 int room(std::uint64_t real_us, int most);
