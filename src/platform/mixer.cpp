@@ -231,7 +231,7 @@ namespace live {
 namespace {
 
 constexpr std::uint64_t kRunning = kForInput - 1;  // the program is in no wait
-constexpr std::uint64_t kOnTimeUs = 20'000;        // a wait that ended within this is on time
+constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within this is on time
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims

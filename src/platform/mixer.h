@@ -73,7 +73,7 @@ bool wav_recording();
 //
 // The program's clock these hosts give the program steps as the headless one does: it
 // stands while the program works and moves at its waits, to the moment a wait was to end
-// when it ended on time, within 20 ms (so that a tone held 24 ms is 24 ms of samples),
+// when it ended on time, within 50 ms (so that a tone held 24 ms is 24 ms of samples),
 // else to the real time. Rendering goes as far as the program cannot change anything yet (its
 // horizon): the end of the wait it sleeps in, the real time while it waits for a key, its moment
 // while it works. An output that needs more renders on past it (the program's next change then

@@ -424,9 +424,9 @@ TEST(LiveSound, TheProgramsClockStepsAtItsWaits) {
     std::uint64_t until, real, moment;
   } waits[] = {
       {1'000'000, 1'000'300, 1'000'000},  // on time: the moment asked for
-      {1'010'000, 1'029'900, 1'010'000},  // late, within 20 ms
-      {1'020'000, 1'045'000, 1'045'000},  // later: the real time
-      {1'040'000, 1'046'000, 1'045'000},  // asked for a moment already past: never back
+      {1'010'000, 1'059'900, 1'010'000},  // late, within 50 ms
+      {1'020'000, 1'075'000, 1'075'000},  // later: the real time
+      {1'070'000, 1'076'000, 1'075'000},  // asked for a moment already past: never back
       {live::kForInput, 2'500'000, 2'500'000},
       {live::kForInput, 2'400'000, 2'500'000},  // never back
   };
