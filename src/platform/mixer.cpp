@@ -235,8 +235,8 @@ constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within t
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
-constexpr std::size_t kReserveFrames =
-    1024;  // how far the window's device plays behind the horizon
+// How far the window's device plays behind the horizon.
+constexpr std::size_t kReserveFrames = 1024;
 
 struct Live {
   // Rendered and not yet played: stream[head] on.
