@@ -565,7 +565,12 @@
     screen.hidden = false;
     fit();
     view.focus();
-    if (audio && !(await outputStarted(audio, kStartTimeoutMs))) {
+    // While the output comes up, the FM emulator runs on a chip of its own, so that the
+    // engine has compiled it for speed before the melody's first notes are rendered.
+    const warming = setInterval(() => window.Module._tutor_warm_up(512), 10);
+    const started = audio ? await outputStarted(audio, kStartTimeoutMs) : true;
+    clearInterval(warming);
+    if (audio && !started) {
       state.sound = 'silent';
       showSoundNote('No sound: the sound output did not start' +
         (audio.failed ? ' (' + audio.failed + ')' : '') + '; the tutor goes on without it.');

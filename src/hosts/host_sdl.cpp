@@ -7,11 +7,13 @@
 // a wait for a key) draws what changed there, at most once a display refresh, so that the
 // window shows the frame as drawn within one refresh.
 //
-// The sound: the audio device runs while something sounds. When nothing has sounded for a
-// while it is closed (a device that plays silence still costs its thread and the sound
-// server their wake-ups), and the mixer's clock and the timer ticks are driven from the
-// program's waits; the device opens again as soon as anything sounds, and renders from the
-// moment where the mixer stands, so that the start of that sound is not lost.
+// The sound: its timing is the mixer's (mixer::live): the callback plays the stream the
+// program's changes render into, and renders on as far as the program's waits allow. The
+// audio device runs while something sounds. When nothing has sounded for a while it is
+// closed (a device that plays silence still costs its thread and the sound server their
+// wake-ups), and the mixer follows the clock from the program's waits; the device opens
+// again as soon as anything sounds, and plays from the sample where the mixer stands, so
+// that the start of that sound is not lost.
 // The program has its own entry (main, not SDL_main): it tells SDL so before SDL_Init.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -71,33 +73,6 @@ void push_text(std::string_view utf8) {
       ++i;
     }
   }
-}
-
-// An audio device just opened fills its buffer first: its first block, and those it asks
-// for at once after it (more than half a block ahead of the clock), come before what sounds
-// (see mixer::render_opening). Set as the device opens; the audio thread's own after that.
-std::atomic<bool> device_opening{false};
-bool filling = false;             // the device is still filling its buffer
-std::uint64_t opened_us = 0;      // when the device opened, on the program's clock
-std::uint64_t frames_opened = 0;  // the frames it has asked for since
-
-void audio_callback(void*, Uint8* stream, int len) {
-  auto* out = reinterpret_cast<std::int16_t*>(stream);
-  const int frames = len / 2;
-  const std::uint64_t now = now_us();
-  if (device_opening.exchange(false)) {
-    filling = true;
-    opened_us = now;
-    frames_opened = 0;
-  } else if (filling) {
-    const std::uint64_t ahead_us = frames_opened * 1'000'000 / kMixRate;
-    filling = ahead_us > now - opened_us + 256 * 1'000'000 / kMixRate;
-  }
-  if (filling)
-    mixer::render_opening(out, frames);
-  else  // the block stands for the stretch of the program's clock that has just passed
-    mixer::render(out, frames, now);
-  frames_opened += static_cast<std::uint64_t>(frames);
 }
 
 // A 32-bit pixel of two colours mixed: b by w / 256, each 8-bit channel on its own.
@@ -373,9 +348,12 @@ class SdlHost final : public Host {
         window_, opt_.whole_scaling ? ScaleMode::kWhole : ScaleMode::kSharp);
     SDL_StartTextInput();
     update_title();
-    start_ = Clock::now();
-    mixer::set_timed_speaker(true);  // the audio device renders in blocks, after the fact
+    // The program's clock starts once the audio device is open (opening one can take a
+    // second), so that the program's first wait ends on time.
+    mixer::live::start();
     open_audio();
+    start_ = Clock::now();
+    if (audio_) SDL_PauseAudioDevice(audio_, 0);
   }
 
   void shutdown() override {
@@ -394,26 +372,23 @@ class SdlHost final : public Host {
     SDL_Quit();
   }
 
-  // The program's clock: real time since start, less the time spent paused. While paused
-  // it stands at the moment the pause began.
-  std::uint64_t now_us() override {
-    if (paused_) return paused_at_us_;
-    return since_start(Clock::now());
-  }
+  // The program's clock: it steps at the waits (see mixer::live) along the real clock.
+  std::uint64_t now_us() override { return mixer::live::moment_us(); }
 
   // Every wait shows what the program drew as soon as the refresh allows; a wait that ends
   // before that leaves it to the next wait (the program always comes to one soon: a key
   // test comes back every millisecond).
   void sleep_until(std::uint64_t t_us) override {
+    mixer::live::wait_begins(t_us);
     for (;;) {
       // Busy key-test loops come here every millisecond; the event queue is looked at
       // only every few of them.
-      if (now_us() - last_pump_ >= 4000) pump();
-      std::uint64_t now = now_us();
-      if (now >= t_us) return;
+      if (real_us() - last_pump_ >= 4000) pump();
+      std::uint64_t now = real_us();
+      if (now >= t_us) break;
       if (presenter_->show_if_due(std::chrono::microseconds(t_us - now))) {
-        now = now_us();
-        if (now >= t_us) return;
+        now = real_us();
+        if (now >= t_us) break;
       }
       const std::uint64_t left =
           std::min(t_us - now, until(presenter_->next_show(std::chrono::microseconds(t_us - now))));
@@ -426,9 +401,11 @@ class SdlHost final : public Host {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
     }
+    mixer::live::wait_ends(real_us());
   }
 
   void wait_input() override {
+    mixer::live::wait_begins(mixer::live::kForInput);
     presenter_->show_if_due(kNoEnd);
     // Only an event needs the program now (or, with the audio device closed, the timer's
     // next ticks, which the next wake-up brings), or a frame held back by the refresh.
@@ -436,6 +413,7 @@ class SdlHost final : public Host {
     wait_event(static_cast<int>(
         std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
     pump();
+    mixer::live::wait_ends(real_us());
   }
 
   // The X connection is gone (the client killed, the server ended): nothing can be shown
@@ -452,7 +430,7 @@ class SdlHost final : public Host {
   }
 
   void pump() override {
-    last_pump_ = now_us();
+    last_pump_ = real_us();
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
@@ -463,10 +441,11 @@ class SdlHost final : public Host {
 
   void present() override { presenter_->show_if_due(kNoEnd); }
 
+  // The program is about to change the sound: the mixer catches up to its moment first.
   void lock_audio() override {
     if (mixer::in_tick()) return;  // the tick runs with the lock held already
-    ++lock_depth_;
     if (audio_) SDL_LockAudioDevice(audio_);
+    if (lock_depth_++ == 0) mixer::live::catch_up();
   }
   void unlock_audio() override {
     if (mixer::in_tick()) return;
@@ -477,6 +456,18 @@ class SdlHost final : public Host {
   bool has_audio() const override { return audio_ok_; }
 
  private:
+  // The real clock: time since start, less the time spent paused. While paused it stands
+  // at the moment the pause began.
+  std::uint64_t real_us() const {
+    if (paused_) return paused_at_us_;
+    return since_start(Clock::now());
+  }
+
+  static void audio_callback(void* host, Uint8* stream, int len) {
+    mixer::live::play(reinterpret_cast<std::int16_t*>(stream), len / 2,
+                      static_cast<const SdlHost*>(host)->real_us());
+  }
+
   std::uint64_t since_start(Clock::time_point t) const {
     const auto d = t - start_ - paused_total_.load();
     return static_cast<std::uint64_t>(
@@ -533,21 +524,23 @@ class SdlHost final : public Host {
 
   void open_audio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
-    audio_ok_ = open_device();
+    audio_ok_ = open_device(false);
   }
 
-  bool open_device() {
+  // Opens the audio device; it plays once unpaused (at once with run).
+  bool open_device(bool run = true) {
     SDL_AudioSpec want{}, have{};
     want.freq = kMixRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
     want.callback = audio_callback;
+    want.userdata = this;
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audio_) return false;
     quiet_ = false;
-    device_opening = true;
-    SDL_PauseAudioDevice(audio_, paused_ ? 1 : 0);
+    mixer::live::set_output(true);
+    if (run) SDL_PauseAudioDevice(audio_, paused_ ? 1 : 0);
     return true;
   }
 
@@ -556,11 +549,13 @@ class SdlHost final : public Host {
   // or closed the device, which takes a while.
   bool service_audio(std::uint64_t room_us) {
     if (lock_depth_ > 0) return false;  // not while the program holds the audio lock
-    const std::uint64_t now = now_us();
+    const std::uint64_t now = real_us();
     if (!audio_) {
-      drive_mixer(now);
-      if (!audio_ok_ || mixer::idle()) return false;
-      reopen_audio(now);
+      // Without the device the mixer follows the clock from here. While the device may
+      // open again, it stops at the first tick that makes something sound: the device
+      // plays it from there.
+      if (!mixer::live::follow_clock(now, audio_ok_)) return false;
+      reopen_audio();
       return true;
     }
     const bool may_close = quiet_ && now - quiet_since_ >= kQuietCloseUs && room_us >= kCloseRoomUs;
@@ -577,29 +572,17 @@ class SdlHost final : public Host {
     } else if (may_close) {
       SDL_CloseAudioDevice(audio_);
       audio_ = 0;
-      mixer_anchor(now);
+      mixer::live::set_output(false);
       return true;
     }
     return false;
   }
 
-  void reopen_audio(std::uint64_t now) {
+  void reopen_audio() {
     if (open_device()) return;
     // The sound output went away while it was closed: as a device lost while playing.
     audio_ok_ = false;
-    mixer_anchor(now);
     trace("host audio lost");
-  }
-
-  // Without an audio device the mixer is driven from here, from where it stands at the
-  // moment given, as the program's clock passes.
-  void mixer_anchor(std::uint64_t now) { anchor_ = mixer::anchor_at(now); }
-
-  // Runs the mixer silently up to the program's clock: the timer ticks fire, a voice that
-  // plays without a device still comes to its end. While the device may open again, it
-  // stops at the first tick that makes something sound: the device plays it from there.
-  void drive_mixer(std::uint64_t now) {
-    mixer::render_until(mixer::samples_at(anchor_, now), audio_ok_, &anchor_);
   }
 
   void toggle_fullscreen() {
@@ -634,7 +617,7 @@ class SdlHost final : public Host {
           SDL_CloseAudioDevice(audio_);
           audio_ = 0;
           audio_ok_ = false;
-          mixer_anchor(now_us());
+          mixer::live::set_output(false);
           trace("host audio lost");
         }
         break;
@@ -771,8 +754,6 @@ class SdlHost final : public Host {
   bool quiet_ = false;
   std::uint64_t quiet_since_ = 0;
   std::uint64_t last_quiet_check_ = 0;
-  // Where the mixer stood, and when, as the device closed (or was lost).
-  mixer::ClockAnchor anchor_;
   std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 

@@ -16,6 +16,7 @@
 #include "platform/runtime/crt.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
+#include "platform/soundkit/sbkit.h"
 
 // clang-format off
 // The page reads the frame (palette indices) and the 16 colours straight from memory.
@@ -66,10 +67,11 @@ namespace hosts {
 using namespace platform;
 namespace {
 
-// Audio is rendered this far ahead of what is playing, and every wait ends before the
-// queue has fallen to kLowFrames: the output never runs dry while the program idles, and
-// a tone the program starts is heard kLeadFrames (93 ms) later (on a page slow to repaint,
-// for a moment after a large repaint, later still).
+// The output plays the sound's timeline kLeadFrames (93 ms) after the program's clock (it
+// starts with that much silence, counted as its queue counts), and every wait ends before the queue
+// has fallen to kLowFrames: the output never runs dry while the program idles, and a tone the
+// program starts is heard kLeadFrames later (on a page slow to repaint, for a moment after a large
+// repaint, later still).
 constexpr int kLeadFrames = 4096;
 constexpr int kLowFrames = 2048;
 // A page that stays busier than this after a large repaint gets the queue filled further
@@ -79,8 +81,8 @@ constexpr int kMostRepaintFrames = 12288;
 constexpr double kProbeMs = 150;
 constexpr int kProbeWaitMs = 5;
 constexpr int kChunk = 1024;
-// Without a running output the mixer follows the program's clock; a key wait then wakes
-// this often to let it catch up (the melody's tick).
+// Without a running output the mixer follows the clock; a key wait then wakes this often
+// to let it catch up (the melody's tick).
 constexpr int kClockWaitMs = 50;
 constexpr double kBusyLookMs = 4;
 
@@ -88,7 +90,7 @@ class WebHost final : public Host {
  public:
   void start() override {
     audio_ = web_audio_present();
-    mixer::set_timed_speaker(true);  // rendered ahead, in the queue's top-ups
+    mixer::live::start();
     web_canvas_open(framebuffer(), kPalette);
     start_ms_ = emscripten_get_now();
     // The whole frame is shown at once, to measure how busy a large repaint keeps the
@@ -101,32 +103,33 @@ class WebHost final : public Host {
 
   void shutdown() override { show(true); }
 
-  // The program's clock: real time since start, less the time screenshots took.
-  std::uint64_t now_us() override {
-    const double us = (emscripten_get_now() - start_ms_) * 1000.0 - static_cast<double>(held_us_);
-    return static_cast<std::uint64_t>(std::max(0.0, us));
-  }
+  // The program's clock: it steps at the waits (see mixer::live) along the real clock.
+  std::uint64_t now_us() override { return mixer::live::moment_us(); }
 
   // Every pass hands what was drawn to the page, however short the wait: the page shows it
   // at the display's next refresh while the program sleeps.
   void sleep_until(std::uint64_t t_us) override {
+    mixer::live::wait_begins(t_us);
     for (;;) {
       pump();
-      const std::uint64_t now = now_us();
-      if (now >= t_us) return;
+      const std::uint64_t now = real_us();
+      if (now >= t_us) break;
       show(false);
       const auto left_ms =
           static_cast<int>(std::min<std::uint64_t>((t_us - now + 999) / 1000, 1000));
       page_wait(std::min(left_ms, feed_wait_ms()), false);
     }
+    mixer::live::wait_ends(real_us());
   }
 
   // A key wait: the page's promise resolves when a key comes, or when the sound output
   // needs more samples.
   void wait_input() override {
+    mixer::live::wait_begins(mixer::live::kForInput);
     show(true);
     page_wait(feed_wait_ms(), true);
     pump();
+    mixer::live::wait_ends(real_us());
   }
 
   void pump() override {
@@ -150,10 +153,20 @@ class WebHost final : public Host {
     if (web_audio_queued() < kLowFrames) feed_audio();
   }
 
-  // One thread: the mixer runs only inside pump(), never in the middle of the program's
-  // work, so holding the lock only has to keep pump() from rendering.
-  void lock_audio() override { ++locked_; }
-  void unlock_audio() override { --locked_; }
+  // One thread: the mixer runs only inside pump() and keep_sound_fed(), never in the middle
+  // of a change, so holding the lock only has to keep those from rendering. The program is
+  // about to change the sound: the mixer catches up to its moment first.
+  void lock_audio() override {
+    if (mixer::in_tick() || feeding_) return;
+    if (locked_++ == 0) {
+      mixer::live::catch_up();
+      push_stream();
+    }
+  }
+  void unlock_audio() override {
+    if (mixer::in_tick() || feeding_) return;
+    --locked_;
+  }
   bool headless() const override { return false; }
   bool has_audio() const override { return audio_; }
 
@@ -226,50 +239,63 @@ class WebHost final : public Host {
     return std::max(1, (queued_ - kLowFrames) * 1000 / kMixRate);
   }
 
-  // Keeps the output's queue topped up. The mixer's time (and with it the timer tick)
-  // follows the output's clock while there is one, the program's clock otherwise.
+  // The real clock: time since start, less the time screenshots took.
+  std::uint64_t real_us() const {
+    const double us = (emscripten_get_now() - start_ms_) * 1000.0 - static_cast<double>(held_us_);
+    return static_cast<std::uint64_t>(std::max(0.0, us));
+  }
+
+  // Hands what the mixer rendered to the output's queue.
+  void push_stream() {
+    static std::int16_t pcm[kChunk];
+    for (int n; (n = mixer::live::take(pcm, kChunk)) > 0;) web_audio_push(pcm, n);
+  }
+
+  // Keeps the output's queue topped up, a block at a time, the queue read afresh after
+  // each: on a busy or throttled page a block takes a good part of its own length to
+  // render, and the output plays on meanwhile. As far as the program's horizon allows up to
+  // fill; past it only while the queue is below kLowFrames, or below a fill beyond the
+  // lead (a slow repaint to come). Never more than twice the fill in one go: a page that
+  // renders slower than real time still comes back to the program.
   void feed_audio(int fill = kLeadFrames) {
     if (locked_ || feeding_ || mixer::in_tick()) return;
     feeding_ = true;
-    int queued = audio_ ? web_audio_queued() : -1;
-    if (queued < 0) {
-      drive_by_clock();
+    const int queued_now = audio_ ? web_audio_queued() : -1;
+    if (queued_now < 0) {
+      if (mixer::live::output()) mixer::live::set_output(false);
+      mixer::live::follow_clock(real_us(), false);
       queued_ = -1;
     } else {
-      clock_driven_ = false;
-      // Silence played for want of samples is time that passed: the ticks catch up.
-      if (const int gap = web_audio_starved(); gap > 0)
-        mixer::render_until(mixer::samples() + static_cast<std::uint64_t>(gap));
-      // A block at a time, the queue read afresh after each: on a busy or throttled page a
-      // block takes a good part of its own length to render, and the output plays on
-      // meanwhile. Each block stands for the stretch of the program's clock that ends
-      // kLeadFrames after its last frame is queued, so that a change sounds kLeadFrames
-      // after its moment however the top-ups fall (later, and whole, after a fill beyond
-      // the lead). Never more than twice the fill in one go: a page that renders slower
-      // than real time still comes back to the program.
-      static std::int16_t pcm[kChunk];
+      int queued = queued_now;
+      // The output starts with the lead in silence (below): it plays the clock's moments
+      // that much later, and the program's changes land on their own samples.
+      if (!mixer::live::output()) mixer::live::set_output(true);
+      // Silence played for want of samples is time that passed: the mixer skips it.
+      if (const int gap = web_audio_starved(); gap > 0) mixer::live::skip(gap);
+      // Past the horizon only from below kLowFrames (then up to the fill), or for a fill
+      // beyond the lead.
+      const bool past = queued < kLowFrames || fill > kLeadFrames;
       for (int done = 0; queued >= 0 && queued < fill && done < 2 * fill;) {
-        const int n = std::min(fill - queued, kChunk);
-        const auto ahead_us =
-            static_cast<std::int64_t>(queued + n - kLeadFrames) * 1'000'000 / kMixRate;
-        const auto end = static_cast<std::int64_t>(now_us()) + ahead_us;
-        mixer::render(pcm, n, static_cast<std::uint64_t>(std::max<std::int64_t>(end, 0)));
-        web_audio_push(pcm, n);
+        int n = mixer::live::room(real_us(), std::min(fill - queued, kChunk));
+        if (n == 0 && mixer::live::quiet()) {
+          // Nothing has sounded for a while: silence keeps the lead, and the timeline waits
+          // for the clock (the output's own buffers, not counted in its queue, are thus
+          // taken up too).
+          static const std::int16_t silence[kChunk] = {};
+          n = std::min(fill - queued, kChunk);
+          web_audio_push(silence, n);
+        } else {
+          if (n == 0 && !past) break;
+          if (n == 0) n = std::min(fill - queued, kChunk);
+          mixer::live::render_more(n);
+          push_stream();
+        }
         done += n;
         queued = web_audio_queued();
       }
       queued_ = queued;
     }
     feeding_ = false;
-  }
-
-  void drive_by_clock() {
-    const std::uint64_t now = now_us();
-    if (!clock_driven_) {
-      clock_driven_ = true;
-      anchor_ = mixer::anchor_at(now);
-    }
-    mixer::render_until(mixer::samples_at(anchor_, now), false, &anchor_);
   }
 
   double start_ms_ = 0;
@@ -284,15 +310,17 @@ class WebHost final : public Host {
   bool probing_ = false;
   double probe_until_ms_ = 0;
   double probe_late_ms_ = 0;
-  int queued_ = -1;            // the output's queue after the last top-up; -1 without an output
-  bool clock_driven_ = false;  // the mixer follows the program's clock from anchor_
-  mixer::ClockAnchor anchor_;
+  int queued_ = -1;  // the output's queue after the last top-up; -1 without an output
 };
 
 }  // namespace
 
 std::unique_ptr<Host> make_web_host(const Options&) {
   return std::make_unique<WebHost>();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tutor_warm_up(int frames) {
+  platform::sbkit::warm_up(frames);
 }
 
 void web_finished(int code) {

@@ -374,112 +374,174 @@ std::vector<int> on_off_lengths(const std::vector<std::int16_t>& out) {
   return runs;
 }
 
-// A real host renders in blocks after the moments they stand for. Timed speaker changes
-// sound from their own moments: a run of 20 ms tones 10 ms apart (the praise's pattern) comes
-// out 882 and 441 samples long, whether the blocks are the window's 512 frames or the page's
-// uneven top-ups, not a whole number of blocks.
-TEST(Speaker, TimedChangesSoundFromTheirMoments) {
-  for (const int block : {512, 0}) {  // 0: uneven blocks of 100 to 1400 frames
-    SCOPED_TRACE(block);
-    platform::mixer::reset();
-    platform::mixer::set_timed_speaker(true);
-    struct Change {
-      std::uint16_t hz;
-      std::uint64_t t_us;
-    };
-    std::vector<Change> changes;
-    for (int k = 0; k < 14; ++k) {
-      const std::uint64_t t = 50'000 + 30'000 * static_cast<std::uint64_t>(k);
-      changes.push_back({static_cast<std::uint16_t>(4 * k + 204), t});
-      changes.push_back({0, t + 20'000});
-    }
-    std::vector<std::int16_t> out;
-    std::size_t next = 0;
-    std::uint64_t frames = 0;
-    for (int b = 0; frames < 44100 / 2; ++b) {
-      const int n = block ? block : 100 + (b * 389) % 1300;
-      frames += static_cast<std::uint64_t>(n);
-      const std::uint64_t end_us = frames * 1'000'000 / platform::kMixRate;
-      // The program made every change up to the block's end before the device asked for it.
-      for (; next < changes.size() && changes[next].t_us <= end_us; ++next)
-        platform::mixer::set_speaker(changes[next].hz, changes[next].t_us);
+namespace live = platform::mixer::live;
+
+// An audio device as the window has it: it asks for blocks as its own clock passes, of 512
+// frames or (block 0) of uneven sizes, 100 to 1400 frames; it may stand still for a while.
+struct Device {
+  explicit Device(int b, std::uint64_t first_us) : block(b), next_us(first_us) {}
+  void run_until(std::uint64_t real_us) {
+    for (; next_us <= real_us; ++calls) {
+      const int n = block ? block : 100 + (calls * 389) % 1300;
       std::vector<std::int16_t> buf(static_cast<std::size_t>(n));
-      platform::mixer::render(buf.data(), n, end_us);
-      out.insert(out.end(), buf.begin(), buf.end());
+      live::play(buf.data(), n, next_us);
+      played.insert(played.end(), buf.begin(), buf.end());
+      next_us += static_cast<std::uint64_t>(n) * 1'000'000 / platform::kMixRate;
     }
-    const auto runs = on_off_lengths(out);
+  }
+  int block;
+  std::uint64_t next_us;
+  int calls = 0;
+  std::vector<std::int16_t> played;
+};
+
+// The program sleeps until until_us and comes back late_us after it, the device playing on
+// meanwhile.
+void program_sleeps(Device& d, std::uint64_t until_us, std::uint64_t late_us = 200) {
+  live::wait_begins(until_us);
+  d.run_until(until_us + late_us);
+  live::wait_ends(until_us + late_us);
+}
+
+// A change the program makes: under the audio lock, which catches the mixer up first.
+void program_sounds(std::uint16_t hz) {
+  live::catch_up();
+  platform::mixer::set_speaker(hz);
+}
+
+void start_live() {
+  platform::mixer::reset();
+  live::start();
+  live::set_output(true);
+}
+
+// The program's clock in a real-time host steps at the waits: to the moment a wait was to
+// end when it ended on time, else to the real time; a wait for input ends at the real time.
+// It never goes back.
+TEST(LiveSound, TheProgramsClockStepsAtItsWaits) {
+  live::start();
+  const struct {
+    std::uint64_t until, real, moment;
+  } waits[] = {
+      {1'000'000, 1'000'300, 1'000'000},  // on time: the moment asked for
+      {1'010'000, 1'059'900, 1'010'000},  // late, within 50 ms
+      {1'020'000, 1'075'000, 1'075'000},  // later: the real time
+      {1'070'000, 1'076'000, 1'075'000},  // asked for a moment already past: never back
+      {live::kForInput, 2'500'000, 2'500'000},
+      {live::kForInput, 2'400'000, 2'500'000},  // never back
+  };
+  for (const auto& w : waits) {
+    live::wait_begins(w.until);
+    live::wait_ends(w.real);
+    EXPECT_EQ(live::moment_us(), w.moment) << w.until << " " << w.real;
+  }
+}
+
+// The program's tones sound from their own moments' samples in blocks of 512 frames or
+// of 1024: a run of 20 ms tones 10 ms apart (the praise's pattern) comes out exactly 882 and
+// 441 samples long, not a whole number of blocks.
+TEST(LiveSound, TonesSoundFromTheirMoments) {
+  for (const int block : {512, 1024}) {
+    SCOPED_TRACE(block);
+    start_live();
+    Device d(block, 3000);
+    program_sleeps(d, 50'000);
+    for (int k = 0; k < 14; ++k) {
+      program_sounds(static_cast<std::uint16_t>(4 * k + 204));
+      program_sleeps(d, live::moment_us() + 20'000);
+      program_sounds(0);
+      program_sleeps(d, live::moment_us() + 10'000);
+    }
+    d.run_until(live::moment_us() + 100'000);
+    const auto runs = on_off_lengths(d.played);
     ASSERT_GE(runs.size(), 28u);
-    for (std::size_t i = 0; i < 27; ++i) EXPECT_NEAR(runs[i], i % 2 ? 441 : 882, 1) << i;
+    for (std::size_t i = 0; i < 27; ++i) EXPECT_EQ(runs[i], i % 2 ? 441 : 882) << i;
     EXPECT_TRUE(platform::mixer::idle());
   }
   platform::mixer::reset();
 }
 
-// A device that opens for a tone, asks for one block at once and then for nothing for a
-// second (PulseAudio's null sink does so) while the program makes a wrong answer's seven
-// 24 ms tones 73 ms apart: they sound late, but whole and as far apart. After a quiet
-// quarter of a second the changes are on time again.
-TEST(Speaker, TonesMadeWhileTheDeviceStallsSoundLateButWhole) {
-  platform::mixer::reset();
-  platform::mixer::set_timed_speaker(true);
-  platform::mixer::set_speaker(404, 105'000);
-  std::vector<std::int16_t> out(512);
-  platform::mixer::render_opening(out.data(), 512);  // before the tone: silent
-  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t v) { return v == 0; }));
+// A device that opens for a tone, plays one block and then stands still for a second
+// (PulseAudio's null sink does so) while the program makes a wrong answer's seven 24 ms
+// tones 73 ms apart: they sound late, but whole and as far apart. After the silence that
+// follows them the output comes back to the clock.
+TEST(LiveSound, TonesMadeWhileTheDeviceStallsSoundLateButWhole) {
+  start_live();
+  Device d(512, 100'000);
+  program_sleeps(d, 105'000);
   for (int k = 0; k < 7; ++k) {
-    const std::uint64_t t = 105'000 + 73'000 * static_cast<std::uint64_t>(k);
-    if (k) platform::mixer::set_speaker(static_cast<std::uint16_t>(4 * k + 404), t);
-    platform::mixer::set_speaker(0, t + 24'000);
+    program_sounds(static_cast<std::uint16_t>(4 * k + 404));
+    live::wait_begins(live::moment_us() + 24'000);
+    if (k == 0) d.run_until(110'000);  // one block, then nothing
+    live::wait_ends(live::moment_us() + 24'000);
+    program_sounds(0);
+    live::wait_begins(live::moment_us() + 49'000);
+    live::wait_ends(live::moment_us() + 49'000);
   }
-  std::uint64_t frames = 0;
-  for (; frames < 44100; frames += 512) {
-    std::int16_t buf[512];
-    platform::mixer::render(buf, 512, 1'100'000 + (frames + 512) * 1'000'000 / platform::kMixRate);
-    out.insert(out.end(), buf, buf + 512);
-  }
-  const auto runs = on_off_lengths(out);
-  ASSERT_GE(runs.size(), 13u);
+  d.next_us = 1'100'000;
+  program_sleeps(d, 2'200'000);
+  const std::size_t before = d.played.size();
+  program_sounds(1000);
+  program_sleeps(d, 2'300'000);
+  const auto runs = on_off_lengths(d.played);
+  ASSERT_GE(runs.size(), 14u);
   for (std::size_t i = 0; i < 13; ++i) EXPECT_NEAR(runs[i], i % 2 ? 2161 : 1058, 1) << i;
-  // On time again: a change at 2.2 s sounds from that moment in the block that holds it.
-  platform::mixer::set_speaker(1000, 2'200'000);
-  std::int16_t buf[4410];
-  platform::mixer::render(buf, 4410, 2'250'000);
-  EXPECT_EQ(std::find_if(buf, buf + 4410, [](std::int16_t v) { return v != 0; }) - buf, 2205);
+  // Back to the clock: the tone made at 2.2 s is played within 40 ms of its moment.
+  const auto onset = std::find_if(d.played.begin() + static_cast<std::ptrdiff_t>(before),
+                                  d.played.end(), [](std::int16_t v) { return v != 0; });
+  ASSERT_NE(onset, d.played.end());
+  const auto frames_after = static_cast<std::uint64_t>(onset - d.played.begin()) - before;
+  EXPECT_LT(frames_after, 40u * platform::kMixRate / 1000);
   platform::mixer::reset();
 }
 
-// A change that waits keeps the mixer from being idle (a closed device opens for it); one
-// older than the block sounds from its start; a timer tick's change, and any change while
-// changes are not timed (the headless host), takes effect at once.
-TEST(Speaker, WaitingLateAndImmediateChanges) {
+namespace {
+int g_tone_ticks = 0;
+// A tick handler that plays a tune on the speaker: a new tone every tick, silence every
+// third.
+void tune_tick() {
+  ++g_tone_ticks;
+  platform::mixer::set_speaker(
+      g_tone_ticks % 3 ? static_cast<std::uint16_t>(300 + 37 * (g_tone_ticks % 11)) : 0);
+}
+// The program at its moment: the tune on a timer sped up eight times.
+void start_tune() {
+  g_tone_ticks = 0;
+  platform::timer::port_out(0x43, 0x36);
+  platform::timer::port_out(0x40, 0x00);
+  platform::timer::port_out(0x40, 0x20);
+  platform::timer::set_tick_handler(tune_tick);
+}
+std::vector<std::int16_t> from_first_sound(const std::vector<std::int16_t>& v, std::size_t n) {
+  const auto first = std::find_if(v.begin(), v.end(), [](std::int16_t x) { return x != 0; });
+  const auto have = static_cast<std::size_t>(v.end() - first);
+  return {first, first + static_cast<std::ptrdiff_t>(std::min(n, have))};
+}
+}  // namespace
+
+// The timer's ticks fire on the samples they fire on headless: a tune played by the tick,
+// started by the program at 1 s (its wait ended a little late), comes out of the device
+// sample for sample as headless renders it, whatever blocks the device takes.
+TEST(LiveSound, TicksFallOnTheHeadlessSamples) {
   platform::mixer::reset();
-  platform::mixer::set_timed_speaker(true);
-  std::int16_t buf[512];
-  platform::mixer::set_speaker(1000, 1'000'000);
-  EXPECT_FALSE(platform::mixer::idle());
-  platform::mixer::render(buf, 512, 900'000);  // a block before the change: silent
-  EXPECT_TRUE(std::all_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
-  platform::mixer::render(buf, 512, 2'000'000);  // long after it: sounds throughout
-  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
-  platform::mixer::set_speaker(0, 2'000'000);
-  platform::mixer::render(buf, 512);  // a render without a span takes every waiting change
-  EXPECT_TRUE(platform::mixer::idle());
-
-  g_ticks = 0;
-  platform::timer::set_tick_handler(+[] {
-    count_tick();
-    if (g_ticks == 1) platform::mixer::set_speaker(440, 0);
-  });
-  platform::mixer::render(nullptr, 2560, 0);  // the first tick comes at sample 2422
-  platform::mixer::render(buf, 512, 0);
-  EXPECT_EQ(g_ticks, 1);
-  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
+  platform::mixer::render_until(platform::kMixRate);
+  start_tune();
+  std::vector<std::int16_t> headless(2 * platform::kMixRate);
+  platform::mixer::render(headless.data(), static_cast<int>(headless.size()));
+  const auto want = from_first_sound(headless, platform::kMixRate);
+  ASSERT_EQ(want.size(), static_cast<std::size_t>(platform::kMixRate));
+  for (const int block : {512, 0}) {
+    SCOPED_TRACE(block);
+    start_live();
+    Device d(block, 2500);
+    program_sleeps(d, 1'000'000, 700);
+    live::catch_up();
+    start_tune();
+    live::wait_begins(live::kForInput);
+    d.run_until(3'000'000);
+    EXPECT_EQ(from_first_sound(d.played, platform::kMixRate), want);
+  }
   platform::timer::set_tick_handler(nullptr);
-
-  platform::mixer::reset();  // not timed
-  platform::mixer::set_speaker(440, 5'000'000);
-  platform::mixer::render(buf, 512, 0);
-  EXPECT_TRUE(std::none_of(buf, buf + 512, [](std::int16_t v) { return v == 0; }));
   platform::mixer::reset();
 }
 
@@ -491,7 +553,7 @@ TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
   g_ticks = 0;
   platform::timer::set_tick_handler(+[] {
     count_tick();
-    if (g_ticks == 3) platform::mixer::set_speaker(440, 0);
+    if (g_ticks == 3) platform::mixer::set_speaker(440);
   });
   const std::uint64_t period = 65536ull * platform::kMixRate / platform::kPitHz;  // 2422
   const std::uint64_t end = 11 * period;  // ten ticks' worth and a little more
@@ -503,10 +565,6 @@ TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
   platform::mixer::render_until(end);
   EXPECT_EQ(platform::mixer::samples(), end);
   EXPECT_EQ(g_ticks, 10);
-  // Following a clock from an anchor: 44100 samples a second from where the mixer stood.
-  const auto anchor = platform::mixer::anchor_at(5'000'000);
-  EXPECT_EQ(platform::mixer::samples_at(anchor, 4'000'000), end);  // before it: none
-  EXPECT_EQ(platform::mixer::samples_at(anchor, 5'500'000), end + 22050);
   platform::timer::set_tick_handler(nullptr);
   platform::mixer::reset();
 }

@@ -162,18 +162,19 @@ for (const name of enginesToTest()) {
       assert.deepEqual(failures, [], `${name}: the page does not show what the program drew`);
     });
 
-    // Ten seconds at the title, its melody on the FM chip: the output played the melody's
-    // first note sample for sample (the output ran before the melody began) and no quantum
-    // went unfilled. (Later notes come with the timer's tick, whose phase against the
-    // melody's start follows the real clock.) In Chromium also
-    // with the CPU throttled four times, and through the port where the page is not
-    // cross-origin isolated (WebKit has no shared memory here: it always takes the port).
-    const runs = name === 'webkit' ? [{ how: 'the message port: no shared memory here', url: () => server.url }]
-      : [{ how: 'shared memory', url: () => server.url }, { how: 'the message port', url: () => plainServer.url }];
-    if (name === 'chromium') runs.push({ how: 'shared memory, the CPU throttled x4', url: () => server.url, throttle: 4 });
+    // At the title, its melody on the FM chip: from its first note until the program
+    // next changes the sound (after Enter and 2) the output played the native run's melody
+    // sample for sample (the timer's tick fires on the same samples, the program's changes
+    // land on their moments' samples), and no quantum went unfilled. The first run of each
+    // engine stays 21 s at the title, the others 10 s. In Chromium also with the CPU
+    // throttled four times, and through the port where the page is not cross-origin
+    // isolated (WebKit has no shared memory here: it always takes the port).
+    const runs = name === 'webkit' ? [{ how: 'the message port: no shared memory here', url: () => server.url, s: 21 }]
+      : [{ how: 'shared memory', url: () => server.url, s: 21 }, { how: 'the message port', url: () => plainServer.url, s: 10 }];
+    if (name === 'chromium') runs.push({ how: 'shared memory, the CPU throttled x4', url: () => server.url, throttle: 4, s: 10 });
     for (const r of runs) {
-      test(`${name}: the title's melody plays from its first note without a gap (${r.how})`, async () => {
-        const keys = 'wait:10000 Enter 2 Esc';
+      test(`${name}: the title's melody plays sample for sample as the native run's, without a gap (${r.how})`, async () => {
+        const keys = `wait:${r.s * 1000} Enter 2 Esc`;
         const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys });
         const tab = await openTab(engine, r.url() + '?' + q);
         if (r.throttle) {
@@ -186,10 +187,11 @@ for (const name of enginesToTest()) {
           underruns: window.tutorState.underruns, pulled: window.tutorState.pulled, ended: window.tutorState.ended }));
         const native = h.nativeRun(keys);
         assert.equal(state.ended, native.status);
-        assert.equal(h.missingSound(await h.pageSound(tab), h.soundsToHear(native)), null,
+        // The first note comes at 1.02 s, the program's next change 0.3 s after the keys.
+        assert.equal(h.missingSound(await h.pageSound(tab), h.soundsToHear(native, (r.s - 1) * 1000)), null,
           `${name}: the melody (${state.underruns} underruns)`);
         assert.equal(state.underruns, 0, `${name}: underruns`);
-        assert.ok(state.pulled >= 10 * 44100, `${name}: ${state.pulled} frames played`);
+        assert.ok(state.pulled >= r.s * 44100, `${name}: ${state.pulled} frames played`);
         assert.equal(state.sound, 'playing', `${name}: the output did not start (${state.audio})`);
         assert.match(state.audio, r.how.startsWith('shared') ? /shared ring buffer/ : /message port/);
         assert.deepEqual(tab.errors, [], `${name}: errors on the page`);

@@ -231,12 +231,11 @@ function nativeSound(sound, fromMs, toMs) {
 }
 
 // What the page's sound output must have played, sample for sample, in this order: the first
-// melodyMs of the FM chip's sound (the melody's notes come with the timer tick, which counts
-// samples) and every word spoken to its end. The program's own waits follow the clock, so
-// what they start and stop may fall a few samples apart; and what the program itself does
-// to the sound lands up to 93 ms (the sound rendered ahead) earlier against the tick's
-// notes than in the native run: 150 ms keeps clear of a change the program makes 0.25 s
-// after the melody starts.
+// melodyMs of the FM chip's sound (the melody's notes come with the timer tick, which fires
+// on the same samples as natively) and every word spoken to its end. What the program
+// itself does to the sound lands on the sample of its moment on the page's clock, which
+// follows the real clock between the waits (a person's keys, a page busy past a wait's
+// end): 150 ms keeps clear of a change the program makes 0.25 s after the melody starts.
 function soundsToHear(native, melodyMs = 150) {
   const sound = native.sound();
   const out = [];

@@ -27,52 +27,14 @@ struct MixerState {
   bool expect_high = false;
   std::FILE* wav = nullptr;
   std::uint32_t wav_frames = 0;
-  // With timed speaker changes on, the program's changes wait here, in order, for the
-  // render that covers their moment (guarded by the audio lock).
-  bool timed_speaker = false;
-  struct SpeakerChange {
-    std::uint32_t divisor;
-    std::uint64_t t_us;  // on the program's clock
-  };
-  std::vector<SpeakerChange> pending;
-  std::size_t pending_head = 0;  // the first change not yet applied
-  // How far behind their moments the changes sound: 0 while the device asks for its blocks
-  // in time; raised when one comes late (a device that stalls for a while after it opens),
-  // so that the tones after it keep their lengths and spacing; back to 0 after a quarter
-  // of a second in which the speaker is off and no change waits.
-  std::uint64_t lag_us = 0;
-  int quiet_frames = 0;
+  std::uint64_t last_sound = 0;  // the sample count when something last sounded
+  bool sounded = false;          // whether anything has sounded since start
 };
 
 MixerState m;
 // Per thread: only the thread that renders is inside a tick; the main program is not.
 thread_local bool tick_running = false;
 constexpr int kChunk = 1024;  // the most frames mixed in one go
-
-std::size_t pending_count() {
-  return m.pending.size() - m.pending_head;
-}
-
-// Applies the waiting speaker changes whose moment has come: those at or before the frame
-// at, on a span whose frame 0 sounds at span_start_us. Returns the frame of the next change
-// still waiting (kNone if none is).
-constexpr int kNone = 1 << 30;
-constexpr std::uint64_t kMostLagUs = 2'000'000;  // a change later than that sounds at once
-int apply_due(int at, std::uint64_t span_start_us) {
-  for (; m.pending_head < m.pending.size(); ++m.pending_head) {
-    const auto& c = m.pending[m.pending_head];
-    const std::uint64_t t = c.t_us + m.lag_us;
-    if (t < span_start_us && span_start_us - c.t_us <= kMostLagUs)
-      m.lag_us = span_start_us - c.t_us;
-    const std::uint64_t frame = t <= span_start_us ? 0 : (t - span_start_us) * kMixRate / 1'000'000;
-    if (frame > static_cast<std::uint64_t>(at))
-      return static_cast<int>(std::min<std::uint64_t>(frame, kNone));
-    m.speaker_divisor = c.divisor;
-  }
-  m.pending.clear();
-  m.pending_head = 0;
-  return kNone;
-}
 
 std::uint64_t tick_period() {
   return static_cast<std::uint64_t>(m.divisor) * kMixRate;
@@ -151,20 +113,18 @@ void mix_chunk(std::int16_t* out, int frames) {
   if (out && m.muted.load()) std::fill(out, out + frames, 0);
 }
 
-// Renders frames samples whose frame 0 sounds at span_start_us on the program's clock.
-void render_span(std::int16_t* out, int frames, std::uint64_t span_start_us) {
+// Not inlined: the web build names it to leave it out of ASYNCIFY's instrumentation.
+[[gnu::noinline]] void render_span(std::int16_t* out, int frames) {
   int done = 0;
   while (done < frames) {
-    const int next_change = apply_due(done, span_start_us);
-    const int chunk =
-        std::min({frames - done, kChunk, mixer::frames_to_tick(), next_change - done});
+    const int chunk = std::min({frames - done, kChunk, mixer::frames_to_tick()});
     mix_chunk(out ? out + done : nullptr, chunk);
     done += chunk;
-    m.quiet_frames = m.speaker_divisor.load() || pending_count()
-                         ? 0
-                         : std::min(m.quiet_frames + chunk, kMixRate);
-    if (m.quiet_frames >= kMixRate / 4) m.lag_us = 0;
     m.samples += static_cast<std::uint64_t>(chunk);
+    if (anything_sounds()) {
+      m.last_sound = m.samples;
+      m.sounded = true;
+    }
     m.tick_acc += static_cast<std::uint64_t>(chunk) * kPitHz;
     while (m.tick_acc >= tick_period()) {
       m.tick_acc -= tick_period();
@@ -191,11 +151,8 @@ void reset() {
   m.tick_acc = 0;
   m.tick = nullptr;
   m.expect_high = false;
-  m.timed_speaker = false;
-  m.pending.clear();
-  m.pending_head = 0;
-  m.lag_us = 0;
-  m.quiet_frames = 0;
+  m.last_sound = 0;
+  m.sounded = false;
 }
 
 void add_source(AudioSource* s) {
@@ -207,54 +164,25 @@ void remove_source(AudioSource* s) {
 }
 
 void render(std::int16_t* out, int frames) {
-  render_span(out, frames, ~std::uint64_t{0});  // every waiting change applies at once
-}
-
-void render_opening(std::int16_t* out, int frames) {
-  if (pending_count() == 0) {
-    render(out, frames);
-    return;
-  }
-  render(out, frames, m.pending[m.pending_head].t_us + m.lag_us);
-}
-
-void render(std::int16_t* out, int frames, std::uint64_t span_end_us) {
-  // Rounded up: a change at span_end_us falls after the block's last frame.
-  const std::uint64_t span_us =
-      (static_cast<std::uint64_t>(frames) * 1'000'000 + kMixRate - 1) / kMixRate;
-  render_span(out, frames, span_end_us > span_us ? span_end_us - span_us : 0);
+  render_span(out, frames);
 }
 
 std::uint64_t samples() {
   return m.samples;
 }
-void render_until(std::uint64_t target, bool stop_at_sound, const ClockAnchor* clock) {
+void render_until(std::uint64_t target, bool stop_at_sound) {
   while (m.samples < target) {
     std::uint64_t n = std::min<std::uint64_t>(target - m.samples, 4096);
     if (stop_at_sound) {
       if (!idle()) return;
       n = std::min<std::uint64_t>(n, static_cast<std::uint64_t>(frames_to_tick()));
     }
-    if (clock) {
-      const std::uint64_t end = m.samples + n - std::min(clock->samples, m.samples + n);
-      render(nullptr, static_cast<int>(n), clock->us + end * 1'000'000 / kMixRate);
-    } else {
-      render(nullptr, static_cast<int>(n));
-    }
+    render(nullptr, static_cast<int>(n));
   }
 }
 
-ClockAnchor anchor_at(std::uint64_t now_us) {
-  return {m.samples, now_us};
-}
-
-std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us) {
-  const std::uint64_t passed = now_us > anchor.us ? now_us - anchor.us : 0;
-  return anchor.samples + passed * kMixRate / 1'000'000;
-}
-
 bool idle() {
-  return !anything_sounds() && pending_count() == 0;
+  return !anything_sounds();
 }
 int frames_to_tick() {
   const std::uint64_t period = tick_period();
@@ -268,16 +196,8 @@ std::uint64_t sample_time_us() {
   return m.samples * 1'000'000 / kMixRate;
 }
 
-void set_speaker(std::uint16_t hz, std::uint64_t t_us) {
-  const std::uint32_t divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
-  if (m.timed_speaker && !tick_running)
-    m.pending.push_back({divisor, t_us});
-  else
-    m.speaker_divisor = divisor;
-}
-
-void set_timed_speaker(bool on) {
-  m.timed_speaker = on;
+void set_speaker(std::uint16_t hz) {
+  m.speaker_divisor = hz ? std::max<std::uint32_t>(kPitHz / hz, 1) : 0;
 }
 
 void set_muted(bool mu) {
@@ -308,6 +228,207 @@ bool wav_close() {
 bool wav_recording() {
   return m.wav != nullptr;
 }
+
+namespace live {
+
+namespace {
+
+constexpr std::uint64_t kRunning = kForInput - 1;  // the program is in no wait
+constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within this is on time
+constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
+constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
+constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
+// How far the window's device plays behind the horizon.
+constexpr std::size_t kReserveFrames = 1024;
+
+struct Live {
+  // Rendered and not yet played: stream[head] on.
+  std::vector<std::int16_t> stream;
+  std::size_t head = 0;
+  bool output = false;
+  std::uint64_t lag = 0;  // samples the program's changes sound after their moments
+  std::atomic<std::uint64_t> moment{0};
+  std::atomic<std::uint64_t> until{kRunning};  // the end of the wait the program is in
+  // A device just opened fills its buffer first: the blocks it asks for at once (more than
+  // half a block ahead of the clock) are silence before everything it plays.
+  std::atomic<bool> opening{false};
+  bool filling = false;
+  std::uint64_t opened_us = 0;
+  std::uint64_t frames_opened = 0;
+  std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
+};
+
+Live l;
+
+std::uint64_t sample_at(std::uint64_t t_us) {
+  return t_us * kMixRate / 1'000'000 + l.lag;
+}
+
+std::uint64_t horizon_us(std::uint64_t real_us) {
+  const std::uint64_t at = l.moment, until = l.until;
+  if (until == kRunning) return at;
+  if (until == kForInput) return std::max(at, real_us);
+  return std::max(at, until);
+}
+
+std::size_t available() {
+  return l.stream.size() - l.head;
+}
+
+// Renders frames more: into the stream while an output plays, else into nothing.
+void produce(std::uint64_t frames) {
+  while (frames > 0) {
+    const int n = static_cast<int>(std::min<std::uint64_t>(frames, 4096));
+    if (l.output) {
+      if (l.head > 0 && l.head >= l.stream.size() / 2) {
+        l.stream.erase(l.stream.begin(), l.stream.begin() + static_cast<std::ptrdiff_t>(l.head));
+        l.head = 0;
+      }
+      if (available() > kMostStream) l.head += static_cast<std::size_t>(n);
+      const std::size_t at = l.stream.size();
+      l.stream.resize(at + static_cast<std::size_t>(n));
+      render(l.stream.data() + at, n);
+    } else {
+      render(nullptr, n);
+    }
+    frames -= static_cast<std::uint64_t>(n);
+  }
+}
+
+// An output that fell behind (a device that stood still for a while) plays what it missed
+// late but whole; a quarter of a second of silence at the front is cut short, so that it
+// comes back to the clock.
+void trim_silence(int frames) {
+  const std::size_t keep = static_cast<std::size_t>(frames) + kKeepFrames;
+  if (available() <= keep) return;
+  std::size_t run = 0;
+  while (l.head + run < l.stream.size() && l.stream[l.head + run] == 0) ++run;
+  if (run >= kMixRate / 4) l.head += std::min(run, available() - keep);
+}
+
+}  // namespace
+
+bool quiet() {
+  return idle() && (!m.sounded || m.samples - m.last_sound >= kMixRate / 4);
+}
+
+void start() {
+  l.stream.clear();
+  l.head = 0;
+  l.output = false;
+  l.lag = 0;
+  l.moment = 0;
+  l.until = kRunning;
+  l.opening = false;
+  l.filling = false;
+  l.reserved = 0;
+}
+
+void set_output(bool playing) {
+  l.output = playing;
+  l.stream.clear();
+  l.head = 0;
+  l.opening = playing;
+  l.reserved = 0;
+}
+
+bool output() {
+  return l.output;
+}
+
+std::uint64_t moment_us() {
+  return l.moment;
+}
+
+void wait_begins(std::uint64_t until_us) {
+  l.until = until_us;
+}
+
+void wait_ends(std::uint64_t real_us) {
+  const std::uint64_t until = l.until.exchange(kRunning);
+  std::uint64_t to = real_us;
+  if (until < kRunning && real_us >= until && real_us - until <= kOnTimeUs) to = until;
+  if (to > l.moment) l.moment = to;
+}
+
+void catch_up() {
+  if (in_tick()) return;
+  if (quiet()) l.lag = 0;
+  const std::uint64_t base = l.moment * kMixRate / 1'000'000;
+  if (m.samples > base + l.lag) {
+    // Rendered past the moment already: the change sounds now, and the next ones as late.
+    if (m.samples - base <= kMostLag) l.lag = m.samples - base;
+    return;
+  }
+  produce(base + l.lag - m.samples);
+}
+
+bool follow_clock(std::uint64_t real_us, bool stop_at_sound) {
+  render_until(sample_at(std::min(real_us, horizon_us(real_us))), stop_at_sound);
+  return stop_at_sound && !idle();
+}
+
+void play(std::int16_t* out, int frames, std::uint64_t real_us) {
+  if (l.opening.exchange(false)) {
+    l.filling = true;
+    l.opened_us = real_us;
+    l.frames_opened = 0;
+  } else if (l.filling) {
+    const std::uint64_t ahead_us = l.frames_opened * 1'000'000 / kMixRate;
+    l.filling = ahead_us > real_us - l.opened_us + 256 * 1'000'000 / kMixRate;
+  }
+  l.frames_opened += static_cast<std::uint64_t>(frames);
+  const auto want = static_cast<std::size_t>(frames);
+  const std::uint64_t limit = sample_at(horizon_us(real_us));
+  const std::uint64_t room = limit > m.samples ? limit - m.samples : 0;
+  // Silence before everything: while the device fills its buffer, then a reserve of
+  // kReserveFrames (which takes up a device's uneven pace and one that plays a little
+  // fast); and again whenever nothing has sounded for a quarter of a second and the reserve
+  // is gone, so that the clock comes back ahead of the device.
+  const bool silent = quiet() && available() == 0;
+  const bool reserving = !l.filling && l.reserved < kReserveFrames;
+  if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
+    std::fill(out, out + frames, 0);
+    if (reserving) l.reserved += frames;
+    return;
+  }
+  trim_silence(frames);
+  if (available() < want && room > 0) produce(std::min<std::uint64_t>(want - available(), room));
+  // Past the horizon: what sounds plays on (the program's next change is then late).
+  if (available() < want) produce(want - available());
+  const std::size_t n = std::min(available(), want);
+  std::copy_n(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), n, out);
+  std::fill(out + n, out + frames, 0);
+  l.head += n;
+}
+
+int room(std::uint64_t real_us, int most) {
+  const std::uint64_t limit = sample_at(horizon_us(real_us));
+  return limit > m.samples ? static_cast<int>(std::min<std::uint64_t>(
+                                 limit - m.samples, static_cast<std::uint64_t>(most)))
+                           : 0;
+}
+
+void render_more(int frames) {
+  produce(static_cast<std::uint64_t>(std::max(frames, 0)));
+}
+
+int take(std::int16_t* out, int most) {
+  const std::size_t n = std::min(available(), static_cast<std::size_t>(std::max(most, 0)));
+  std::copy_n(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), n, out);
+  l.head += n;
+  if (l.head == l.stream.size()) {
+    l.stream.clear();
+    l.head = 0;
+  }
+  return static_cast<int>(n);
+}
+
+void skip(int frames) {
+  render(nullptr, frames);
+}
+
+}  // namespace live
 
 }  // namespace mixer
 

@@ -1,8 +1,8 @@
 // The sound mixer and the interval timer. One render call makes the next stretch of audio:
 // the PC speaker's square wave plus every registered source (the FM chip, the voice player),
 // and fires the user timer tick at 1193180 / divisor Hz, counted in samples so that it
-// never drifts. The real host calls it from its audio callback, the headless host as its
-// virtual clock passes.
+// never drifts. The headless host renders as its virtual clock passes; the window and the
+// page through the real-time timing below (live), on the same timeline.
 #pragma once
 
 #include <cstdint>
@@ -32,40 +32,18 @@ void remove_source(AudioSource* s);
 // Renders frames samples of 16-bit mono into out (may be null: the time passes, ticks fire,
 // nothing is kept). Call with the audio lock held.
 void render(std::int16_t* out, int frames);
-// The same for a real host, which renders in blocks, each some while after the moments it
-// stands for: the block is the stretch of the program's clock that ends at span_end_us,
-// and a timed speaker change (see set_timed_speaker) sounds from its own moment in it.
-void render(std::int16_t* out, int frames, std::uint64_t span_end_us);
-// A block an audio device just opened asks for while it fills its buffer. Some devices
-// (PulseAudio's null sink) ask for a block or two at once and then for nothing for up to a
-// second: such a block stands for the moment just before the first waiting speaker change,
-// which then sounds whole from the next block on, however long that takes to come.
-void render_opening(std::int16_t* out, int frames);
 // Samples rendered since start.
 std::uint64_t samples();
-// Where the mixer stood, and when, as it began to follow a clock rather than an audio
-// device (the window while its device is closed, the page without a sound output).
-struct ClockAnchor {
-  std::uint64_t samples = 0;
-  std::uint64_t us = 0;
-};
-// The mixer's count now, at the clock's now_us.
-ClockAnchor anchor_at(std::uint64_t now_us);
-// The sample count the mixer reaches at now_us, following the clock from the anchor.
-std::uint64_t samples_at(const ClockAnchor& anchor, std::uint64_t now_us);
-// Catches up without an audio device: renders with nothing kept (but the WAV recording) up
-// to the sample count target, in stretches of at most 4096 frames, the timer ticks firing on
-// the way. With stop_at_sound it stops before the first stretch in which something sounds,
-// a tick at the latest: an audio device opened then plays that sound from its start. With
-// clock (the anchor the target follows) a timed speaker change sounds from its moment.
-// Call it with the audio lock held (or from the only thread that renders).
-void render_until(std::uint64_t target, bool stop_at_sound = false,
-                  const ClockAnchor* clock = nullptr);
+// Renders with nothing kept (but the WAV recording) up to the sample count target, in
+// stretches of at most 4096 frames, the timer ticks firing on the way. With stop_at_sound it
+// stops before the first stretch in which something sounds, a tick at the latest: an audio
+// device opened then plays that sound from its start. Call it with the audio lock held (or
+// from the only thread that renders).
+void render_until(std::uint64_t target, bool stop_at_sound = false);
 
-// True while nothing sounds: the speaker is off (no timed change waits) and every source is
-// silent. Rendering then only moves the clock and fires the timer ticks, so the real host
-// may stop its audio device and pass the time with render(nullptr, ...) until something
-// sounds again.
+// True while nothing sounds: the speaker is off and every source is silent. Rendering then
+// only moves the clock and fires the timer ticks, so the window may stop its audio device
+// and pass the time without one until something sounds again.
 bool idle();
 // The frames until the next timer tick fires (at least 1).
 int frames_to_tick();
@@ -74,14 +52,9 @@ bool in_tick();
 // The moment of the sample being rendered, in microseconds since start.
 std::uint64_t sample_time_us();
 
-// The speaker's tone (0: off), as the program sets it at t_us on its clock. It changes at
-// once, unless speaker changes are timed and the change is not made by a timer tick.
-void set_speaker(std::uint16_t hz, std::uint64_t t_us);
-// Timed speaker changes, for a real host: a change waits for the render whose span holds
-// its moment, so that a tone sounds as long as the program held it rather than a whole
-// number of the host's blocks. Off in the headless host, which renders as its clock passes,
-// and after reset().
-void set_timed_speaker(bool on);
+// The speaker's tone (0: off). It changes at the sample being rendered: headless, at the
+// program's moment; in a real-time host the audio lock has caught the mixer up to it.
+void set_speaker(std::uint16_t hz);
 void set_muted(bool muted);
 bool muted();
 
@@ -89,6 +62,67 @@ bool muted();
 bool wav_open(const std::string& file);
 bool wav_close();  // false when the file could not be written whole
 bool wav_recording();
+
+// The sound's timing in the hosts that play as real time passes (the window and the page).
+// As headless, the mixer's sample n stands for the moment n / kMixRate on the program's
+// clock: the timer ticks fire on the samples they fire on headless, and a change the
+// program makes (under the audio lock) is made at its own moment's sample, the mixer caught
+// up to it first. The output plays that timeline a little later than the clock: what is
+// rendered and not yet played waits in a stream. So a melody plays sample for sample as the
+// headless run of the same keys renders it, until the program next changes the sound.
+//
+// The program's clock these hosts give the program steps as the headless one does: it
+// stands while the program works and moves at its waits, to the moment a wait was to end
+// when it ended on time, within 50 ms (so that a tone held 24 ms is 24 ms of samples),
+// else to the real time. Rendering goes as far as the program cannot change anything yet (its
+// horizon): the end of the wait it sleeps in, the real time while it waits for a key, its moment
+// while it works. An output that needs more renders on past it (the program's next change then
+// sounds late, by the lag, and later changes as late, so that tones keep their lengths and
+// spacing: back on time after a quiet quarter of a second), or, while nothing sounds or a
+// device just opened fills its buffer, plays silence: the output then plays that much later.
+namespace live {
+
+// From the host's start: the clock's 0 is sample 0 (the mixer just reset), nothing played.
+void start();
+// Whether an output plays what is rendered. Without one (the window's device closed or
+// lost, the page without a sound output) the mixer follows the clock with nothing kept.
+// An output that opens begins with the sample where the mixer stands.
+void set_output(bool playing);
+bool output();
+
+// The program's clock, as the host gives it to the program.
+std::uint64_t moment_us();
+// A wait the program makes: until until_us (a pause, a key test), or for input.
+constexpr std::uint64_t kForInput = ~std::uint64_t{0};
+void wait_begins(std::uint64_t until_us);
+// The wait ended at real_us on the host's real clock: the program's clock steps.
+void wait_ends(std::uint64_t real_us);
+
+// Before the program changes the sound (the audio lock held, not in a tick): renders up to
+// its moment's sample, into the stream while an output plays.
+void catch_up();
+// Without an output: renders with nothing kept as far as the real clock and the horizon
+// allow. With stop_at_sound it stops at a tick that makes something sound; true then.
+bool follow_clock(std::uint64_t real_us, bool stop_at_sound);
+
+// The window's audio callback: frames samples for the device (the audio lock held).
+void play(std::int16_t* out, int frames, std::uint64_t real_us);
+
+// True while nothing has sounded for a quarter of a second (or ever): silence an output
+// is given then only delays what comes after it.
+bool quiet();
+
+// The page's top-ups, on the program's only thread. The frames that can be rendered now
+// without passing the horizon (at most most).
+int room(std::uint64_t real_us, int most);
+// Renders frames more into the stream, past the horizon or not.
+void render_more(int frames);
+// Moves up to most rendered samples out of the stream into out; how many.
+int take(std::int16_t* out, int most);
+// The output played silence for want of samples: that time passed, the mixer skips it.
+void skip(int frames);
+
+}  // namespace live
 
 }  // namespace mixer
 

@@ -122,8 +122,8 @@ void speaker_set(std::uint16_t hz) {
     trace("sound %u", hz);
   else
     trace("nosound");
-  AudioLock lock;  // a timed change waits in the mixer's queue
-  mixer::set_speaker(hz, now_us());
+  AudioLock lock;  // a real-time host catches its sound up to this moment first
+  mixer::set_speaker(hz);
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ struct State {
   int checks = 0;              // card checks so far (an FM chip may answer late)
   VoicePlayer voice;
   FmChip fm;
+  FmChip warm_up_chip;  // a chip of its own that warm_up() plays on
+  std::vector<std::int32_t> warm_up_acc;
 };
 State own;
 
@@ -205,6 +207,29 @@ std::uint8_t velocity_level(std::uint8_t level, std::uint8_t velocity) {
   if (velocity == 0) return 63;
   const double db = -20.0 * std::log10(std::min<int>(velocity, 127) / 127.0);
   return static_cast<std::uint8_t>(std::min<long>(63, level + std::lround(db / 0.75)));
+}
+
+void warm_up(int frames) {
+  FmChip& scratch = own.warm_up_chip;
+  std::vector<std::int32_t>& acc = own.warm_up_acc;
+  if (!scratch.running) {
+    scratch.reset();
+    for (int c = 0; c < 4; ++c) {
+      const int mod = kModulator[c], car = mod + 3;
+      for (const int op : {mod, car}) {
+        scratch.write(0x20 + op, 0x21);
+        scratch.write(0x40 + op, op == car ? 0x00 : 0x18);
+        scratch.write(0x60 + op, 0xF2);
+        scratch.write(0x80 + op, 0x34);
+        scratch.write(0xE0 + op, c & 3);
+      }
+      scratch.write(0xC0 + c, 0x0E);
+      scratch.write(0xA0 + c, 0x98 + 16 * c);
+      scratch.write(0xB0 + c, 0x31);
+    }
+  }
+  acc.assign(static_cast<std::size_t>(std::max(frames, 0)), 0);
+  scratch.mix(acc.data(), frames);
 }
 
 std::uint8_t fm_register(int reg) {

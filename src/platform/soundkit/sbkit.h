@@ -63,6 +63,10 @@ void reset();
 void note_fnum(int note, std::uint16_t& fnum, std::uint8_t& block);
 // The carrier's total level for an instrument level and a velocity (0 loudest, 63 silent).
 std::uint8_t velocity_level(std::uint8_t level, std::uint8_t velocity);
+// Runs the FM emulator for frames samples on a chip of its own, four notes held: a page
+// runs it before the program starts, so that the engine has compiled it for speed by the
+// time the first notes are rendered. The card's chip is not touched.
+void warm_up(int frames);
 // The last value written to an FM register (for tests).
 std::uint8_t fm_register(int reg);
 
