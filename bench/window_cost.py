@@ -15,7 +15,6 @@ Targets: title (FM melody) under 3 %, main menu under 0.5 %, at most 30 MB and 4
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -23,7 +22,7 @@ import time
 here = os.path.dirname(os.path.realpath(__file__))
 top = os.path.dirname(here)
 sys.path.insert(0, os.path.join(top, "tests"))
-from xwindow import Window  # noqa: E402
+from xwindow import Window, private_pulse  # noqa: E402
 
 HZ = os.sysconf("SC_CLK_TCK")
 SECONDS = 10
@@ -116,29 +115,6 @@ def session(tutor, work, env, show_threads):
     return rows
 
 
-def private_pulse(work):
-    """A PulseAudio server of our own with a null sink: (process, PULSE_SERVER)."""
-    if not shutil.which("pulseaudio"):
-        return None, None
-    os.makedirs(work, exist_ok=True)
-    sock = os.path.join(work, "native")
-    env = dict(os.environ, HOME=work, XDG_RUNTIME_DIR=work,
-               PULSE_RUNTIME_PATH=os.path.join(work, "run"))
-    proc = subprocess.Popen(
-        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-         "--system=false", "-L", "module-null-sink sink_name=bench",
-         "-L", f"module-native-protocol-unix socket={sock} auth-anonymous=1"],
-        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = f"unix:{sock}"
-    for _ in range(50):
-        if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=server),
-                          capture_output=True).returncode == 0:
-            return proc, server
-        time.sleep(0.1)
-    proc.terminate()
-    return None, None
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tutor", nargs="?", default=os.path.join(top, "build", "tutor"))
@@ -159,7 +135,7 @@ def main():
                 env["SDL_FRAMEBUFFER_ACCELERATION"] = "1"
             pulse = None
             if driver == "pulseaudio":
-                pulse, server = private_pulse(os.path.join(work, "pulse"))
+                pulse, server = private_pulse(os.path.join(work, "pulse"), sink="bench")
                 if not pulse:
                     print("pulseaudio: no server could be started; skipped")
                     continue

@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from xwindow import Window
+from xwindow import Window, private_pulse
 
 RATE = 44100
 SPAN = 20 * RATE  # the samples compared, from the first note
@@ -45,28 +45,6 @@ def first_difference(a, b):
     return next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), None)
 
 
-def private_pulse(work):
-    """A PulseAudio server of the test's own with a 44100 Hz mono null sink: its address."""
-    home = os.path.join(work, "pulse")
-    os.makedirs(home)
-    sock = os.path.join(home, "native")
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, PULSE_RUNTIME_PATH=home + "/run")
-    proc = subprocess.Popen(
-        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-         "--system=false", "-L",
-         "module-null-sink sink_name=tests format=s16le rate=44100 channels=1",
-         "-L", f"module-native-protocol-unix socket={sock} auth-anonymous=1"],
-        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = "unix:" + sock
-    for _ in range(50):
-        if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=server),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            return proc, server
-        time.sleep(0.1)
-    proc.terminate()
-    return None, None
-
-
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -86,7 +64,7 @@ def main():
     if len(want) < SPAN:
         print("FAIL: the headless run has no 20 s of melody")
         return 1
-    pulse, server = private_pulse(work)
+    pulse, server = private_pulse(os.path.join(work, "pulse"), rate=44100)
     if not pulse:
         print("SKIP: PulseAudio did not start")
         return 77

@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 
-from xwindow import Window
+from xwindow import Window, private_pulse
 
 RATE = 44100
 
@@ -33,28 +33,6 @@ def wav_samples(path):
             return struct.unpack(f"<{len(body) // 2}h", body[:len(body) // 2 * 2])
         i += 8 + n
     return ()
-
-
-def private_pulse(work):
-    """A PulseAudio server of its own with one null sink in the program's format."""
-    os.makedirs(work, exist_ok=True)
-    sock = os.path.join(work, "native")
-    env = dict(os.environ, HOME=work, XDG_RUNTIME_DIR=work,
-               PULSE_RUNTIME_PATH=os.path.join(work, "run"))
-    proc = subprocess.Popen(
-        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-         "--system=false", "-L", f"module-null-sink sink_name=tests rate={RATE} format=s16le channels=1",
-         "-L", f"module-native-protocol-unix socket={sock} auth-anonymous=1"],
-        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = f"unix:{sock}"
-    for _ in range(50):
-        if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=server),
-                          capture_output=True).returncode == 0:
-            return proc, server
-        time.sleep(0.1)
-    proc.terminate()
-    proc.wait()
-    raise RuntimeError("pulseaudio did not start")
 
 
 def compare(wav, rec, skip=RATE // 2, need=5 * RATE):
@@ -85,7 +63,10 @@ def main():
             print(f"SKIP: {tool} is needed")
             return 77
     os.makedirs(work, exist_ok=True)
-    pulse, server = private_pulse(os.path.join(work, "pulse"))
+    pulse, server = private_pulse(os.path.join(work, "pulse"), rate=RATE)
+    if not pulse:
+        print("FAIL: PulseAudio did not start")
+        return 1
     wav_file = os.path.join(work, "sound.wav")
     raw_file = os.path.join(work, "recorded.raw")
     problems = []

@@ -3,6 +3,7 @@ window manager when asked), the tutor in it with its trace on standard error, re
 events from xdotool, the program's own frame (Ctrl+F5) and the X window itself (xwd).
 Only the standard library: pictures are read and written here."""
 import os
+import shutil
 import struct
 import subprocess
 import time
@@ -305,3 +306,32 @@ class Window:
         time.sleep(0.3)
         self.keys(("Return", "Enter", 13), ("2", "2", 50))
         self.menu()
+
+
+def private_pulse(work, sink="tests", rate=None):
+    """A PulseAudio server of the caller's own in the folder work, with one null sink named
+    sink (16-bit mono at rate, or the server's default format): (process, PULSE_SERVER), or
+    (None, None) when no server starts. Its monitor is the source "SINK.monitor"."""
+    if not shutil.which("pulseaudio"):
+        return None, None
+    os.makedirs(work, exist_ok=True)
+    sock = os.path.join(work, "native")
+    env = dict(os.environ, HOME=work, XDG_RUNTIME_DIR=work,
+               PULSE_RUNTIME_PATH=os.path.join(work, "run"))
+    null_sink = f"module-null-sink sink_name={sink}"
+    if rate:
+        null_sink += f" format=s16le rate={rate} channels=1"
+    proc = subprocess.Popen(
+        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+         "--system=false", "-L", null_sink,
+         "-L", f"module-native-protocol-unix socket={sock} auth-anonymous=1"],
+        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = "unix:" + sock
+    for _ in range(50):
+        if subprocess.run(["pactl", "info"], env=dict(os.environ, PULSE_SERVER=server),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return proc, server
+        time.sleep(0.1)
+    proc.terminate()
+    proc.wait()
+    return None, None
