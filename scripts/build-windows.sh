@@ -3,31 +3,17 @@
 # tutor.exe (one file, linked statically), calcivo2-VERSION-windows.zip (the program, its
 # data, README and licences) and calcivo2-VERSION-setup.exe (the installer, made with NSIS).
 # Installs the Debian packages it needs when they are missing (with sudo when not root).
-# SDL2, libpng and AdPlug's FM emulator are compiled from Debian's source packages (the
-# versions installed natively where they are), zlib is Debian's mingw-w64 build; SDL2 and
-# libpng are cross-built once into build-win/deps/ and kept.
+# SDL2 and libpng are compiled from Debian's source packages (the versions installed
+# natively where the archive has them) and kept in build-win/deps/; zlib is Debian's
+# mingw-w64 build; the FM emulator is the tree's copy (third_party/nukedopl), checked
+# against Debian's source package of adplug.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-win"
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 
-need=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis wine wine64 icoutils zip cmake
-      ninja-build dpkg-dev xz-utils debian-archive-keyring python3)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing the missing Debian packages: ${missing[*]}"
-  sudo=""
-  if [ "$(id -u)" != 0 ]; then
-    command -v sudo >/dev/null || { echo "Please install as root: apt-get install ${missing[*]}"; exit 1; }
-    sudo=sudo
-  fi
-  [ "${APT_UPDATED:-0}" = 1 ] || $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/deps.sh" windows
 
 # Debian's sources, unpacked once.
 "$top/scripts/debian-source.sh" "$out/debian" libsdl2:libsdl2-dev libpng1.6:libpng-dev \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tutor needs to build (and, with "test", to run its
-# tests; with "ci", also those of the browser tests and of the Windows build, which
-# web/test.sh, web/build.sh and scripts/build-windows.sh would otherwise install one by
+# tests; with "windows", to build the Windows program; with "ci", all of them and those of
+# the browser tests, which web/test.sh and web/build.sh would otherwise install one by
 # one), when they are missing. As root it runs apt-get itself, otherwise through sudo.
 # APT_UPDATED=1 skips the apt-get update before installing.
 set -eu
@@ -9,9 +9,13 @@ build_pkgs=(cmake ninja-build gcc g++ pkg-config libsdl2-dev libx11-dev libpng-d
 # libadplug-dev: its header is compared with the FM emulator's copy in third_party/nukedopl.
 test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
            file valgrind clang-format git python3-clang-14 libadplug-dev wine wine64 unzip)
+windows_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis wine wine64 icoutils
+              zip cmake ninja-build dpkg-dev xz-utils debian-archive-keyring python3)
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
-  test | ci) pkgs+=("${test_pkgs[@]}") ;;
+  test) pkgs+=("${test_pkgs[@]}") ;;
+  ci) pkgs+=("${test_pkgs[@]}" "${windows_pkgs[@]}") ;;
+  windows) pkgs=("${windows_pkgs[@]}") ;;
 esac
 
 missing=()
@@ -27,9 +31,6 @@ if [ "${1:-}" = ci ]; then
     command -v "${c%%:*}" >/dev/null || missing+=("${c#*:}")
   done
   [ -f /usr/share/keyrings/debian-archive-keyring.gpg ] || missing+=(debian-archive-keyring)
-  for p in g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis icoutils zip; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
