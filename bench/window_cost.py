@@ -74,9 +74,10 @@ def measure(pid):
     return share, most, {n: 100 * v / HZ / SECONDS for n, v in per.items()}
 
 
-def session(tutor, work, env, show_threads):
+def session(tutor, work, env, show_threads, scale):
     rows = []
-    with Window(tutor, os.path.join(top, "assets"), work, ["--scale", "2"], (1400, 1050),
+    screen = (max(700 * scale, 1024), max(525 * scale, 768))
+    with Window(tutor, os.path.join(top, "assets"), work, ["--scale", str(scale)], screen,
                 env=env) as win:
         pid = win.proc.pid
 
@@ -121,6 +122,7 @@ def main():
     ap.add_argument("--gl", action="store_true", help="the texture framebuffer behind GL")
     ap.add_argument("--threads", action="store_true", help="each thread's share too")
     ap.add_argument("--drivers", nargs="*", default=["dummy", "pulseaudio"])
+    ap.add_argument("--scale", type=int, default=2, choices=(1, 2, 3), help="the window's scale")
     a = ap.parse_args()
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
@@ -141,9 +143,9 @@ def main():
                     continue
                 env["PULSE_SERVER"] = server
             drawing = "GL texture framebuffer" if a.gl else "window surface (X shared memory)"
-            print(f"real window, scale 2, {drawing}, audio driver {driver}:", flush=True)
+            print(f"real window, scale {a.scale}, {drawing}, audio driver {driver}:", flush=True)
             try:
-                session(tutor, os.path.join(work, driver), env, a.threads)
+                session(tutor, os.path.join(work, driver), env, a.threads, a.scale)
             finally:
                 if pulse:
                     pulse.terminate()
