@@ -167,13 +167,13 @@ for (const name of enginesToTest()) {
     // sample for sample (the timer's tick fires on the same samples, the program's changes
     // land on their moments' samples), and no quantum went unfilled. The first run of each
     // engine stays 21 s at the title, the others 10 s. In Chromium also with the CPU
-    // throttled four times, and through the port where the page is not cross-origin
+    // throttled four times (there without a gap, not on the timeline: see below), and through the port where the page is not cross-origin
     // isolated (WebKit has no shared memory here: it always takes the port).
     const runs = name === 'webkit' ? [{ how: 'the message port: no shared memory here', url: () => server.url, s: 21 }]
       : [{ how: 'shared memory', url: () => server.url, s: 21 }, { how: 'the message port', url: () => plainServer.url, s: 10 }];
     if (name === 'chromium') runs.push({ how: 'shared memory, the CPU throttled x4', url: () => server.url, throttle: 4, s: 10 });
     for (const r of runs) {
-      test(`${name}: the title's melody plays sample for sample as the native run's, without a gap (${r.how})`, async () => {
+      test(`${name}: the title's melody plays ${r.throttle ? 'throughout' : "sample for sample as the native run's"}, without a gap (${r.how})`, async () => {
         const keys = `wait:${r.s * 1000} Enter 2 Esc`;
         const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys });
         const tab = await openTab(engine, r.url() + '?' + q);
@@ -188,8 +188,17 @@ for (const name of enginesToTest()) {
         const native = h.nativeRun(keys);
         assert.equal(state.ended, native.status);
         // The first note comes at 1.02 s, the program's next change 0.3 s after the keys.
-        assert.equal(h.missingSound(await h.pageSound(tab), h.soundsToHear(native, (r.s - 1) * 1000)), null,
-          `${name}: the melody (${state.underruns} underruns)`);
+        const played = await h.pageSound(tab);
+        if (!r.throttle) {
+          assert.equal(h.missingSound(played, h.soundsToHear(native, (r.s - 1) * 1000)), null,
+            `${name}: the melody (${state.underruns} underruns)`);
+        } else {
+          // A page slowed four times may end a wait more than 50 ms late, and its clock then
+          // takes the real time: the melody that follows is on the timeline no longer, so
+          // here it must only sound throughout, with no gap.
+          const heard = h.soundingMs(played);
+          assert.ok(heard >= (r.s - 2) * 1000, `${name}: the melody sounded for ${heard} ms only`);
+        }
         assert.equal(state.underruns, 0, `${name}: underruns`);
         assert.ok(state.pulled >= r.s * 44100, `${name}: ${state.pulled} frames played`);
         assert.equal(state.sound, 'playing', `${name}: the output did not start (${state.audio})`);

@@ -259,6 +259,20 @@ function soundsToHear(native, melodyMs = 150) {
   return out.filter((s) => s.samples.length > 0).sort((x, y) => x.ms - y.ms);
 }
 
+// How long what the page played sounds, in whole milliseconds that hold a sample not 0.
+function soundingMs(played) {
+  let ms = 0;
+  for (let i = 0; i + 44 <= played.length; i += 44) {
+    for (let k = i; k < i + 44; ++k) {
+      if (played[k] !== 0) {
+        ++ms;
+        break;
+      }
+    }
+  }
+  return ms;
+}
+
 // Checks that what the page played holds each of the native run's sounds, in order; returns
 // what is missing, or null.
 function missingSound(played, hear) {
@@ -327,5 +341,5 @@ function pageFixture(start = serve) {
 module.exports = {
   top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
-  pageSound, findSamples, soundsToHear, missingSound, pngPalette, programAndTick, PNG,
+  pageSound, findSamples, soundsToHear, missingSound, soundingMs, pngPalette, programAndTick, PNG,
 };
