@@ -22,7 +22,7 @@ import time
 here = os.path.dirname(os.path.realpath(__file__))
 top = os.path.dirname(here)
 sys.path.insert(0, os.path.join(top, "tests"))
-from xwindow import Window, private_pulse  # noqa: E402
+from xwindow import Window, private_pulse, thread_names  # noqa: E402
 
 HZ = os.sysconf("SC_CLK_TCK")
 SECONDS = 10
@@ -43,27 +43,17 @@ def status(pid, key):
     return 0
 
 
-def threads(pid):
-    out = {}
-    for t in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{t}/comm") as f:
-                out[t] = f.read().strip()
-        except OSError:
-            pass
-    return out
-
 
 def measure(pid):
     """CPU share, the most threads seen and each thread's share, over SECONDS."""
-    t0, names0 = cpu_ticks(pid), threads(pid)
+    t0, names0 = cpu_ticks(pid), thread_names(pid)
     per0 = {t: cpu_ticks(pid, t) for t in names0}
     most = len(names0)
     end = time.monotonic() + SECONDS
     while time.monotonic() < end:
         time.sleep(0.25)
         most = max(most, status(pid, "Threads"))
-    names = threads(pid)
+    names = thread_names(pid)
     per = {}
     for t, name in names.items():
         try:

@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-from xwindow import Window
+from xwindow import Window, thread_names
 
 
 def runs(samples):
@@ -119,11 +119,7 @@ def main():
         pid = win.proc.pid
 
         def audio_threads():
-            names = []
-            for t in os.listdir(f"/proc/{pid}/task"):
-                with open(f"/proc/{pid}/task/{t}/comm") as f:
-                    names.append(f.read().strip())
-            return [n for n in names if n.startswith("SDLAudio")]
+            return [n for n in thread_names(pid).values() if n.startswith("SDLAudio")]
 
         win.past_title()
         if not audio_threads():

@@ -335,3 +335,16 @@ def private_pulse(work, sink="tests", rate=None):
     proc.terminate()
     proc.wait()
     return None, None
+
+
+def thread_names(pid):
+    """The process's threads, {thread id: name}; a thread that ends while it is read is left
+    out (the audio thread does, as the device closes)."""
+    out = {}
+    for t in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{t}/comm") as f:
+                out[t] = f.read().strip()
+        except OSError:
+            pass
+    return out
