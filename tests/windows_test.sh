@@ -21,12 +21,8 @@ command -v wine >/dev/null || { echo "SKIP: no wine"; exit 77; }
 [ -f "$exe" ] && [ -f "$win/version.txt" ] || { echo "SKIP: no $exe (scripts/build-windows.sh)"; exit 77; }
 version=$(cat "$win/version.txt")
 work="$win/wine-test"
-rm -rf "$work" && mkdir -p "$work"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-# A display of its own, so that nothing of Wine's reaches another one.
-unset DISPLAY WAYLAND_DISPLAY
-wineboot -i >/dev/null 2>&1
-wineserver -w
+. "$(dirname "$0")/wine_prefix.sh"
+fresh_wine_prefix "$work"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 

@@ -18,11 +18,8 @@ command -v wine >/dev/null || { echo "SKIP: no wine"; exit 77; }
 [ -f "$exe" ] || { echo "SKIP: no $exe (scripts/build-windows.sh)"; exit 77; }
 for t in Xvfb xdotool xwd; do command -v $t >/dev/null || { echo "SKIP: no $t"; exit 77; }; done
 work="$win/wine-window"
-rm -rf "$work" && mkdir -p "$work"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
-wineboot -i >/dev/null 2>&1
-wineserver -w
+. "$(dirname "$0")/wine_prefix.sh"
+fresh_wine_prefix "$work"
 fail=0
 # One window at a time: the programs of one Wine prefix share its desktop.
 python3 "$here/window_frames.py" "$exe" "$here/../assets" --prefix wine --focus \
