@@ -1,4 +1,5 @@
-// Starting and ending a run: the host options, the chosen host, and the unwinding exit.
+// Starting and ending a run: the chosen host, its outputs, and the unwinding exit. The
+// command line is read in hosts/options.h.
 #pragma once
 
 #include <string>
@@ -7,10 +8,6 @@
 #include "platform/seam/core.h"
 
 namespace hosts {
-
-// Parses the command line into options. Returns 0 to go on, or an exit status: 0 after
-// --help / --version (with done set), 2 for a bad command line (message already printed).
-int parse_options(const std::vector<std::string>& args, platform::Options& out, bool& done);
 
 // Runs the program's entry on the chosen host and returns the process's exit status.
 int run(int argc, char** argv, int (*entry)());

@@ -1,5 +1,6 @@
 #include "platform/seam/os.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -39,13 +40,15 @@ std::FILE* open_file(const std::string& utf8_name, const char* mode) {
 #endif
 }
 
-bool read_file(const std::string& utf8_name, std::string& out) {
+bool read_file(const std::string& utf8_name, std::string& out, std::size_t most) {
   std::FILE* f = open_file(utf8_name, "rb");
   if (!f) return false;
   out.clear();
   char buf[4096];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  while (out.size() < most &&
+         (n = std::fread(buf, 1, std::min(sizeof buf, most - out.size()), f)) > 0)
+    out.append(buf, n);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

@@ -19,8 +19,9 @@ std::string utf8(const std::filesystem::path& p);
 // would write CR LF where the program writes LF.
 std::FILE* open_file(const std::string& utf8_name, const char* mode);
 
-// The whole of a file, false when it cannot be read.
-bool read_file(const std::string& utf8_name, std::string& out);
+// The whole of a file, or its first `most` bytes; false when it cannot be read.
+bool read_file(const std::string& utf8_name, std::string& out,
+               std::size_t most = static_cast<std::size_t>(-1));
 
 bool is_directory(const std::string& utf8_name);
 bool is_regular_file(const std::string& utf8_name);
