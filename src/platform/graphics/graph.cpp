@@ -23,7 +23,6 @@ struct GraphState {
   std::uint8_t fb[kHeight][kWidth]{};
   std::uint64_t version = 0;
   int colour = 15;
-  int bk = 0;
   int fill_pattern = SOLIDFILL;
   int fill_colour = 15;
   int thickness = NORMWIDTH;
@@ -36,6 +35,10 @@ struct GraphState {
 };
 
 GraphState g;
+
+// The background colour: what CLEARDEVICE clears to and an empty fill pattern fills with.
+// The program never changes it from black.
+constexpr int kBackground = 0;
 
 // The part of the frame changed since the host last took it.
 struct Dirty {
@@ -63,7 +66,7 @@ inline void touched() {
 }
 
 int fill_colour_now() {
-  return g.fill_pattern == EMPTYFILL ? g.bk : g.fill_colour;
+  return g.fill_pattern == EMPTYFILL ? kBackground : g.fill_colour;
 }
 
 void thin_line(int x1, int y1, int x2, int y2, int c) {
@@ -158,7 +161,7 @@ void RESTORECRTMODE() {
 }
 
 void CLEARDEVICE() {
-  std::memset(g.fb, g.bk, sizeof g.fb);
+  std::memset(g.fb, kBackground, sizeof g.fb);
   dirty.add(0, 0, kWidth - 1, kHeight - 1);
   g.cx = g.cy = 0;
   touched();
@@ -180,9 +183,6 @@ void SETCOLOR(int colour) {
 }
 int GETCOLOR() {
   return g.colour;
-}
-void SETBKCOLOR(int colour) {
-  g.bk = colour & 15;
 }
 void SETFILLSTYLE(int pattern, int colour) {
   g.fill_pattern = pattern;

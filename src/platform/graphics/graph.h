@@ -66,7 +66,6 @@ int GETMAXCOLOR();
 
 void SETCOLOR(int colour);
 int GETCOLOR();
-void SETBKCOLOR(int colour);
 void SETFILLSTYLE(int pattern, int colour);
 void SETLINESTYLE(int style, unsigned pattern, int thickness);
 
