@@ -16,6 +16,9 @@ namespace {
 // x + 70 + 2 * 8 = x + 86, well left of the ESC key at x + 135.
 constexpr int kMarkGap = 8;
 
+// The display's background: white, behind the digits in red and the result in black.
+constexpr int kDisplayColour = 15;
+
 // A key's flash text and the row of its label, below the body's top.
 struct Flash {
   Chr key;
@@ -90,7 +93,7 @@ void flash_key(int X, int Y, const Flash& f, bool digit) {
 
 // An empty display, waiting for the first digit of a number.
 void clear_display(int X, int Y) {
-  SETFILLSTYLE(SOLIDFILL, 15);
+  SETFILLSTYLE(SOLIDFILL, kDisplayColour);
   BAR(X + 5, Y + 5, X + 167, Y + 23);
   SETCOLOR(1);
   RECTANGLE(X + 4, Y + 4, X + 168, Y + 24);
@@ -99,7 +102,7 @@ void clear_display(int X, int Y) {
 // The accumulator in the display: at the start of a step over the interior only, at the
 // end of a step over the interior and its lower edge.
 void show_value(int X, int Y, std::int32_t acc, bool step_start) {
-  SETFILLSTYLE(SOLIDFILL, 15);
+  SETFILLSTYLE(SOLIDFILL, kDisplayColour);
   if (step_start) {
     BAR(X + 5, Y + 5, X + 167, Y + 23);
   } else {
@@ -276,7 +279,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
       } else if (CH >= '0' && CH <= '9') {
         if (STRALL.size() < 8) {
           flash_key(X, Y, find_flash(kDigitFlash, 10, CH), true);
-          SETFILLSTYLE(SOLIDFILL, 15);
+          SETFILLSTYLE(SOLIDFILL, kDisplayColour);
           BAR(X + 16 * cell, Y + 4, X + 16 * cell + 16, Y + 24);
           SETCOLOR(12);
           OUTTEXTXY(X + 16 * cell, Y + 6, Str::of(CH));
