@@ -173,11 +173,8 @@ Chr READKEY() {
 }
 
 void SOUND(std::uint16_t hz) {
-  // The speaker is driven through timer channel 2 with divisor 1193180 div hz.
-  if (hz == 0) {
-    speaker_set(0);
-    return;
-  }
+  // 0 silences, as NOSOUND does. The mixer sounds the tone as the timer's channel 2 gives
+  // it, at 1193180 Hz divided by 1193180 div hz.
   speaker_set(hz);
 }
 
