@@ -22,7 +22,8 @@ double tempo() {
   return real6_value(own.TEMP);
 }
 
-std::uint16_t speaker_hz(std::uint8_t note) {
+// The frequency of a melody note when the PC speaker plays it: note 57 is A at 440 Hz.
+std::uint16_t note_hz(std::uint8_t note) {
   return static_cast<std::uint16_t>(
       std::lround(440.0 * POWER2(static_cast<std::int8_t>(note - 57))));
 }
@@ -141,7 +142,7 @@ void NOTE_ON(std::uint8_t v) {
   } else {
     // Every note starts sounding at once (the odd notes only would otherwise start here,
     // the even ones a tick late).
-    SOUND(sound::speaker_hz(own.CURRENT_NOTE_NUM[v]));
+    SOUND(sound::note_hz(own.CURRENT_NOTE_NUM[v]));
   }
 }
 
@@ -155,7 +156,7 @@ void MUSICAL_TIMER() {
     if (own.CURRENT_NOTE_LEN[v] != 0) {
       --own.CURRENT_NOTE_LEN[v];
       if (!own.FM_PRESENT && own.CURRENT_NOTE_NUM[v] != 255)
-        SOUND(sound::speaker_hz(own.CURRENT_NOTE_NUM[v]));
+        SOUND(sound::note_hz(own.CURRENT_NOTE_NUM[v]));
       continue;
     }
     if (own.FM_PRESENT && own.MELODY_NOTES[v] != 0 && own.CURRENT_NOTE_NUM[v] != 255)

@@ -20,8 +20,8 @@ void DELAY(std::uint16_t ms);
 
 namespace platform {
 
-// Key codes as the keyboard gives them: the character in the low byte, or for an extended
-// key (an arrow, F1 ...) a zero character and the key's second code in the high byte.
+// Key codes as the keyboard gives them: a character's code is the character, and an
+// extended key (an arrow, F1 ...) has one of its own.
 // The code of an extended key: 0 in the low byte, its second code in the high byte.
 constexpr std::uint16_t ext_key(std::uint8_t second) {
   return static_cast<std::uint16_t>(second << 8);
@@ -36,6 +36,6 @@ int kbd_count();
 // key script's next key stays where it is, to come when the program asks for a key.
 void kbd_discard();
 
-std::uint16_t speaker_hz();  // 0 when silent
+std::uint16_t speaker_hz();  // the tone the speaker sounds now, 0 when silent
 
 }  // namespace platform
