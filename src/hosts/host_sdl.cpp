@@ -306,7 +306,7 @@ class Presenter {
 };
 
 class SdlHost;
-SdlHost* live = nullptr;  // the host that runs, for the lost display's hook
+SdlHost* running_host = nullptr;  // the host that runs, for the lost display's hook
 void display_lost();
 
 class SdlHost final : public Host {
@@ -317,14 +317,14 @@ class SdlHost final : public Host {
     SDL_SetMainReady();
     // Before SDL opens the display, so that SDL's own X error handler passes errors on to
     // the program's and puts it back when it closes the display.
-    live = this;
+    running_host = this;
     guard_x11(display_lost);
     if (kX11Display && !asked_video_driver() && !SDL_getenv("XDG_RUNTIME_DIR")) {
       // No Wayland display can be reached then; its library would only say so on stderr.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      live = nullptr;
+      running_host = nullptr;
       no_display();
     }
     if (!asked_video_driver()) check_display();
@@ -357,7 +357,7 @@ class SdlHost final : public Host {
   }
 
   void shutdown() override {
-    live = nullptr;
+    running_host = nullptr;
     presenter_.reset();
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
@@ -486,7 +486,7 @@ class SdlHost final : public Host {
     if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
       return;
     SDL_Quit();
-    live = nullptr;
+    running_host = nullptr;
     no_display();
   }
 
@@ -758,7 +758,7 @@ class SdlHost final : public Host {
 };
 
 void display_lost() {
-  if (live) live->lose_display();
+  if (running_host) running_host->lose_display();
   end_run_now(1, "the display connection was lost");
 }
 
