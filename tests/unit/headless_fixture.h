@@ -35,7 +35,7 @@
 // The program as it stands when the main menu enters a chapter: the shared globals as they
 // start (data/globals.cpp) and every unit's and chapter's State as declared, with CZ1 as
 // the start-up's calibration measures it on the headless host's true delay. A new global or
-// State of the program belongs here too.
+// State of the program belongs here too (the reset_state test fails without it).
 inline void reset_program_state() {
   CH = CHR = CHK = CH1 = 0;
   STRALL = S = Str();
