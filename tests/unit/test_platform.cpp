@@ -68,6 +68,26 @@ TEST(KeyDelivery, KeysComeOneAtATimeAndWaitsCountFromTheLastRead) {
   EXPECT_EQ(run.now_ms(), 400u);
 }
 
+TEST(KeyDelivery, ATestOnAnEmptyKeyboardOffersTheNextKey) {
+  HeadlessRun run("a b c wait:100 d e wait:100 f");
+  EXPECT_EQ(READKEY(), 'a');
+  // Emptying the keyboard as the prompts do reads on up to the next wait.
+  Chr last = 0;
+  while (KEYPRESSED()) last = READKEY();
+  EXPECT_EQ(last, 'c');
+  EXPECT_EQ(run.now_ms(), 1u);  // the test that found no key
+  EXPECT_EQ(READKEY(), 'd');
+  EXPECT_EQ(run.now_ms(), 100u);
+  // A key offered and thrown away is lost; the wait after it counts from the last read.
+  DELAY(10);
+  EXPECT_TRUE(KEYPRESSED());
+  platform::kbd_discard();
+  DELAY(50);
+  EXPECT_FALSE(KEYPRESSED());
+  EXPECT_EQ(READKEY(), 'f');
+  EXPECT_EQ(run.now_ms(), 200u);
+}
+
 TEST(KeyDelivery, AheadAndTheEndOfTheScript) {
   HeadlessRun run("ahead(1 2 3)");
   EXPECT_TRUE(KEYPRESSED());
