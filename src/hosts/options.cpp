@@ -131,6 +131,14 @@ std::string set_switch(Parsed& p, bool, const std::string&) {
   return {};
 }
 
+// An option that names a file or a folder: anything but an empty name.
+std::string set_name(std::string& field, bool given, const std::string& value,
+                     const char* missing) {
+  if (!given || value.empty()) return missing;
+  field = value;
+  return {};
+}
+
 // The host options, in the order of --help.
 const HostOption kHostOptions[] = {
     {"--headless", nullptr, "no window and no audio device; the clock is virtual",
@@ -152,24 +160,18 @@ const HostOption kHostOptions[] = {
        return {};
      }},
     {"--trace", "FILE", "write the event trace to FILE (- for standard error)",
-     [](Parsed& p, bool given, const std::string& value) -> std::string {
-       if (!given || value.empty()) return "--trace needs a file (or -)";
-       p.o.trace_file = value;
-       return {};
+     [](Parsed& p, bool given, const std::string& value) {
+       return set_name(p.o.trace_file, given, value, "--trace needs a file (or -)");
      }},
     {"--trace-draw", nullptr, "also trace the drawing primitives",
      set_switch<&Options::trace_draw>},
     {"--screenshot", "FILE", "write the screen to FILE as PNG when the run ends",
-     [](Parsed& p, bool given, const std::string& value) -> std::string {
-       if (!given || value.empty()) return "--screenshot needs a file";
-       p.o.screenshot_file = value;
-       return {};
+     [](Parsed& p, bool given, const std::string& value) {
+       return set_name(p.o.screenshot_file, given, value, "--screenshot needs a file");
      }},
     {"--wav", "FILE", "write everything the program sounds to FILE (WAV)",
-     [](Parsed& p, bool given, const std::string& value) -> std::string {
-       if (!given || value.empty()) return "--wav needs a file";
-       p.o.wav_file = value;
-       return {};
+     [](Parsed& p, bool given, const std::string& value) {
+       return set_name(p.o.wav_file, given, value, "--wav needs a file");
      }},
     {"--clock", "YYYY-MM-DDTHH:MM:SS", "where the virtual clock starts (headless)",
      [](Parsed& p, bool given, const std::string& value) -> std::string {
@@ -219,10 +221,8 @@ const HostOption kHostOptions[] = {
        return {};
      }},
     {"--captures", "DIR", "where Ctrl+F5 screenshots and Ctrl+F6 recordings go",
-     [](Parsed& p, bool given, const std::string& value) -> std::string {
-       if (!given || value.empty()) return "--captures needs a folder";
-       p.o.capture_dir = value;
-       return {};
+     [](Parsed& p, bool given, const std::string& value) {
+       return set_name(p.o.capture_dir, given, value, "--captures needs a folder");
      }},
     {"--help", nullptr, nullptr,
      [](Parsed& p, bool, const std::string&) -> std::string {
