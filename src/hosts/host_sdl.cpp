@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/captures.h"
 #include "hosts/hosts.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
@@ -435,6 +436,7 @@ class SdlHost final : public Host {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
     if (x11_window_gone()) throw Quit{0};  // an X error named the window: as closed
+    if (check_captures()) update_title();
     // Also when keys typed ahead spare the program every wait: then without room.
     presenter_->show_if_due(std::chrono::microseconds(0));
   }
@@ -636,8 +638,10 @@ class SdlHost final : public Host {
       pause();
     } else if (ctrl && k.sym == SDLK_F5) {
       capture_screenshot();
+      update_title();
     } else if (ctrl && k.sym == SDLK_F6) {
-      toggle_recording();
+      toggle_capture_recording();
+      update_title();
     } else if (ctrl && k.sym == SDLK_F8) {
       mixer::set_muted(!mixer::muted());
       trace("host mute %s", mixer::muted() ? "on" : "off");
@@ -646,42 +650,6 @@ class SdlHost final : public Host {
       return alt || ctrl;  // other combinations are not the program's either
     }
     return true;
-  }
-
-  // The next free capture file name: tutor-0001.png, tutor-0002.wav …
-  std::string capture_name(const char* ext) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path dir = os::path(opt_.capture_dir);
-    fs::create_directories(dir, ec);
-    for (int n = 1; n < 10000; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
-      const fs::path p = dir / name;
-      if (!fs::exists(p, ec)) return os::utf8(p);
-    }
-    return {};
-  }
-
-  void capture_screenshot() {
-    const std::string file = capture_name("png");
-    if (file.empty() || !write_screenshot(file))
-      std::fprintf(stderr, "tutor: cannot write a screenshot into %s\n", opt_.capture_dir.c_str());
-  }
-
-  void toggle_recording() {
-    AudioLock lock;  // this host's own lock: the recording is written by the callback
-    if (mixer::wav_recording()) {
-      mixer::wav_close();
-      trace("host record stop");
-    } else {
-      const std::string file = capture_name("wav");
-      if (!file.empty() && mixer::wav_open(file))
-        trace("host record %s", quote(file).c_str());
-      else
-        std::fprintf(stderr, "tutor: cannot record into %s\n", opt_.capture_dir.c_str());
-    }
-    update_title();
   }
 
   // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
@@ -699,6 +667,7 @@ class SdlHost final : public Host {
         paused_ = false;
         throw Quit{0};
       }
+      if (check_captures()) update_title();
       presenter_->show_if_due(kNoEnd);
       if (!SDL_WaitEventTimeout(&ev, 20)) continue;
       if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
@@ -724,7 +693,8 @@ class SdlHost final : public Host {
     std::string t = kTitle;
     if (paused_) t += " — paused (Alt+Pause)";
     if (mixer::muted()) t += " — muted";
-    if (mixer::wav_recording()) t += " — recording";
+    if (capture_recording()) t += " — recording";
+    if (const std::string note = capture_note(); !note.empty()) t += " — " + note;
     SDL_SetWindowTitle(window_, t.c_str());
     set_x11_title(t.c_str());
   }

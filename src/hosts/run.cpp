@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "hosts/captures.h"
 #include "hosts/hosts.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
@@ -156,8 +157,10 @@ std::string default_data_dir() {
   return TUTOR_SOURCE_ASSETS;
 }
 
+// Empty without a usable user data folder: the captures then go to the temporary folder.
 std::string default_capture_dir() {
-  return os::utf8(os::path(os::user_data_dir()) / "tutor" / "captures");
+  const std::string data = os::user_data_dir();
+  return data.empty() ? data : os::utf8(os::path(data) / "tutor" / "captures");
 }
 
 // How the run ends: what it records is finished once, at the end of a run or when the host
@@ -175,8 +178,10 @@ int finish_outputs(int code) {
   if (!trace_close()) output_failed("cannot write the trace " + shown(o.trace_file));
   {
     AudioLock lock;
-    if (!mixer::wav_close()) output_failed("cannot write the WAV file " + shown(o.wav_file));
+    if (!mixer::wav_close(mixer::WavSlot::run))
+      output_failed("cannot write the WAV file " + shown(o.wav_file));
   }
+  finish_capture_recording();
   finished = true;
   finished_code = outputs_failed() ? 1 : code;
   return finished_code;
@@ -335,7 +340,7 @@ int run(int argc, char** argv, int (*entry)()) {
     bool wav_ok = false;
     {
       AudioLock lock;  // the audio callback runs already and writes into the file
-      wav_ok = mixer::wav_open(o.wav_file);
+      wav_ok = mixer::wav_open(mixer::WavSlot::run, o.wav_file);
     }
     if (!wav_ok) {
       const int err = errno;
