@@ -435,7 +435,8 @@ class SdlHost final : public Host {
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (x11_window_gone()) throw Quit{0};  // an X error named the window: as closed
+    // An X error named the window: as closed; so are SIGTERM and SIGHUP.
+    if (x11_window_gone() || run_end_asked()) throw Quit{0};
     if (check_captures()) update_title();
     // Also when keys typed ahead spare the program every wait: then without room.
     presenter_->show_if_due(std::chrono::microseconds(0));
@@ -663,7 +664,7 @@ class SdlHost final : public Host {
     update_title();
     SDL_Event ev;
     while (paused_) {
-      if (x11_window_gone()) {
+      if (x11_window_gone() || run_end_asked()) {
         paused_ = false;
         throw Quit{0};
       }

@@ -1,7 +1,10 @@
 #include "hosts/run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,27 @@ using namespace platform;
 namespace {
 
 void (*shutdown_hook)() = nullptr;
+
+// The signal that asked the run to end (0: none).
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  stop_signal = sig;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the run at the host's next look at its events, with its
+// outputs finished. A write into a pipe nobody reads any more fails (EPIPE) instead of
+// killing the process: the trace's writer takes that as the end of the run.
+void catch_signals() {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a write into a file is not cut short by it
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 const char* kUsage =
     "usage: tutor [HOST OPTIONS] [PROGRAM ARGUMENTS]\n"
@@ -189,6 +213,10 @@ int finish_outputs(int code) {
 
 }  // namespace
 
+bool run_end_asked() {
+  return stop_signal != 0 || trace_reader_gone();
+}
+
 void set_shutdown_hook(void (*hook)()) {
   shutdown_hook = hook;
 }
@@ -307,6 +335,7 @@ int run(int argc, char** argv, int (*entry)()) {
   bool done = false;
   if (int rc = parse_options(args, options(), done); rc != 0 || done) return rc;
   Options& o = options();
+  catch_signals();
   mixer::reset();
   mixer::set_muted(o.mute);
   // Every output is opened (the screenshot's file made sure of) before anything runs.
