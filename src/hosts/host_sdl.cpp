@@ -444,6 +444,11 @@ class SdlHost final : public Host {
 
   void present() override { presenter_->show_if_due(kNoEnd); }
 
+  // A key held down when a chapter returns (Esc held to leave it) would go on reaching the
+  // program by the keyboard's auto-repeat, as keys typed ahead do: its repeats are dropped
+  // until a key is pressed again.
+  void drop_held_keys() override { drop_repeats_ = true; }
+
   // The program is about to change the sound: the mixer catches up to its moment first.
   void lock_audio() override {
     if (mixer::in_tick()) return;  // the tick runs with the lock held already
@@ -607,9 +612,16 @@ class SdlHost final : public Host {
           presenter_->redraw_all();
         break;
       case SDL_TEXTINPUT:
+        if (drop_text_) {
+          drop_text_ = false;  // the text of a repeat that was dropped
+          break;
+        }
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
         break;
       case SDL_KEYDOWN:
+        drop_text_ = ev.key.repeat && drop_repeats_;
+        if (drop_text_) break;
+        drop_repeats_ = false;
         key_down(ev.key.keysym);
         break;
       case SDL_AUDIODEVICEREMOVED:
@@ -711,6 +723,10 @@ class SdlHost final : public Host {
 
   const Options& opt_;
   SDL_Window* window_ = nullptr;
+  // Auto-repeats of a key held since the keyboard was cleared are dropped (drop_repeats_),
+  // and the text the last one dropped would type (drop_text_).
+  bool drop_repeats_ = false;
+  bool drop_text_ = false;
   std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
   Clock::time_point start_;
