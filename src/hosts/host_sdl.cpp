@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -36,12 +35,10 @@
 #include "hosts/x11_guard.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
-#include "platform/graphics/screenshot.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/keys.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/seam/os.h"
 
 namespace hosts {
 
@@ -435,7 +432,8 @@ class SdlHost final : public Host {
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    // An X error named the window: as closed; so are SIGTERM and SIGHUP.
+    // An X error named the window: as closed; so is a run asked to end (SIGTERM, SIGHUP,
+    // the trace's reader gone).
     if (x11_window_gone() || run_end_asked()) throw Quit{0};
     if (check_captures()) update_title();
     // Also when keys typed ahead spare the program every wait: then without room.

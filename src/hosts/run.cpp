@@ -1,7 +1,6 @@
 #include "hosts/run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
