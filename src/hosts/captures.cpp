@@ -37,8 +37,12 @@ void say(const std::string& line, const char* note) {
   own.note_until = Clock::now() + kNoteTime;
 }
 
+// A file or folder name in a message: quoted, its control bytes escaped.
 std::string shown(const std::string& name) {
-  return "'" + printable(name) + "'";
+  std::string out(1, '\'');
+  out += printable(name);
+  out += '\'';
+  return out;
 }
 
 // The captures folder: --captures, or the one in the user's data folder; without a usable
