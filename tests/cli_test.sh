@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line: bad options end with one clear line and status 2 before anything runs,
-# an output that cannot be written with one line and status 1; the same command line twice
-# gives the same trace and screenshot.
+# an output that cannot be written with one line and status 1, a trace whose reader goes
+# away as SIGTERM; the same command line twice gives the same trace and screenshot.
 set -u
 tutor=$(realpath "$1")
 fail=0
@@ -80,6 +80,19 @@ expect 1 "cannot write the trace '/dev/full'"           "${run[@]}" --trace /dev
 expect 1 "cannot write the WAV file '/dev/full'"        "${run[@]}" --wav /dev/full
 expect 1 "cannot write the screenshot '/dev/full'"      "${run[@]}" --screenshot /dev/full
 expect 1 "cannot write the screenshot '/nonexistent/k.png'" --headless --keys 'Enter shot:/nonexistent/k.png 2 Esc'
+
+# A trace piped into a reader that goes away: the run ends as with SIGTERM, status 0 and
+# nothing said, the screenshot and the recording finished (the header counts the samples).
+"$tutor" --headless --keys 'Enter 2 wait:3000 Esc Esc' --trace - --screenshot "$tmp/p.png" \
+  --wav "$tmp/p.wav" 2>&1 >/dev/null | head -c 100 >/dev/null
+rc=${PIPESTATUS[0]}
+size=$(stat -c %s "$tmp/p.wav")
+data=$(od -An -tu4 -j40 -N4 "$tmp/p.wav" | tr -d ' ')
+[ "$rc" = 0 ] || { echo "FAIL: a trace whose reader went away gave status $rc"; fail=1; }
+[ "$(tail -c 8 "$tmp/p.png" | head -c 4)" = IEND ] ||
+  { echo "FAIL: the screenshot is not whole after the trace's reader went away"; fail=1; }
+[ "$size" -gt 44 ] && [ "$data" = $((size - 44)) ] ||
+  { echo "FAIL: a WAV of $size bytes says $data bytes of data after the trace's reader went away"; fail=1; }
 
 # Tokens the key script takes: a quoted text right after "ahead(".
 "$tutor" --headless --keys 'Enter 2 ahead("1" Enter) Esc Esc' --trace "$tmp/ahead" >/dev/null 2>&1

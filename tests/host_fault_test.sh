@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The real window when the host fails under it: another client destroys the window
 # (xdotool windowclose), kills its X connection (windowkill), or the process is sent
-# SIGTERM, at moments through the title, its melody, the main menu and a chapter, the
-# three at once; then four instances whose windows are destroyed together. All of it
-# without a window manager and again under openbox. The sound runs
-# all along (SDL's disk driver, into /dev/null). Every run must end within 5 s, with no
+# SIGTERM or SIGHUP (its terminal closed), at moments through the title, its melody, the
+# main menu and a chapter, the four at once; then four instances whose windows are
+# destroyed together. All of it without a window manager and again under openbox. The
+# sound runs all along (SDL's disk driver, into /dev/null). Every run must end within 5 s, with no
 # sanitizer report and no text of Xlib's, at most one line of its own and the status the
-# harness documents: 0 for a destroyed window and for SIGTERM (as a closed window), 1 with
-# "the display connection was lost" for a killed connection.
+# harness documents: 0 for a destroyed window, SIGTERM and SIGHUP (as a closed window), 1
+# with "the display connection was lost" for a killed connection.
 #   host_fault_test.sh TUTOR
 set -u
 tutor=$(realpath "$1")
@@ -48,6 +48,7 @@ run() {
     close) xdotool windowclose "$wid" 2>/dev/null ;;
     kill) xdotool windowkill "$wid" 2>/dev/null ;;
     term) kill -TERM "$pid" ;;
+    hup) kill -HUP "$pid" ;;
   esac
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -102,7 +103,7 @@ for wm in "${wms[@]}"; do
   fi
   for m in title melody menu chapter; do
     jobs=()
-    for how in close kill term; do
+    for how in close kill term hup; do
       run "$wm-$m-$how" "$how" "${moment[$m]}" &
       jobs+=($!)
     done
@@ -110,6 +111,7 @@ for wm in "${wms[@]}"; do
     check "$wm-$m-close" 0 ""
     check "$wm-$m-kill" 1 "the display connection was lost"
     check "$wm-$m-term" 0 ""
+    check "$wm-$m-hup" 0 ""
   done
   jobs=()
   for n in 1 2 3 4; do

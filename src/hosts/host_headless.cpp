@@ -2,6 +2,7 @@
 // the program waits. Sound is still rendered (into the WAV file when one is asked for) so
 // that timer ticks fire exactly as they would on the real host.
 #include "hosts/hosts.h"
+#include "hosts/run.h"
 #include "platform/audio/mixer.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
@@ -28,7 +29,9 @@ class HeadlessHost final : public Host {
   }
 
   void wait_input() override {}
-  void pump() override {}
+  void pump() override {
+    if (run_end_asked()) throw Quit{0};
+  }
   void present() override {}
   void lock_audio() override {}
   void unlock_audio() override {}

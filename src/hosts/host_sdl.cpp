@@ -23,11 +23,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "hosts/captures.h"
 #include "hosts/hosts.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
@@ -35,12 +35,10 @@
 #include "hosts/x11_guard.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
-#include "platform/graphics/screenshot.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/keys.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
-#include "platform/seam/os.h"
 
 namespace hosts {
 
@@ -434,12 +432,20 @@ class SdlHost final : public Host {
     service_audio(0);
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
-    if (x11_window_gone()) throw Quit{0};  // an X error named the window: as closed
+    // An X error named the window: as closed; so is a run asked to end (SIGTERM, SIGHUP,
+    // the trace's reader gone).
+    if (x11_window_gone() || run_end_asked()) throw Quit{0};
+    if (check_captures()) update_title();
     // Also when keys typed ahead spare the program every wait: then without room.
     presenter_->show_if_due(std::chrono::microseconds(0));
   }
 
   void present() override { presenter_->show_if_due(kNoEnd); }
+
+  // A key held down when a chapter returns (Esc held to leave it) would go on reaching the
+  // program by the keyboard's auto-repeat, as keys typed ahead do: its repeats are dropped
+  // until a key is pressed again.
+  void drop_held_keys() override { drop_repeats_ = true; }
 
   // The program is about to change the sound: the mixer catches up to its moment first.
   void lock_audio() override {
@@ -604,9 +610,16 @@ class SdlHost final : public Host {
           presenter_->redraw_all();
         break;
       case SDL_TEXTINPUT:
+        if (drop_text_) {
+          drop_text_ = false;  // the text of a repeat that was dropped
+          break;
+        }
         if (!(SDL_GetModState() & (KMOD_CTRL | KMOD_ALT))) push_text(ev.text.text);
         break;
       case SDL_KEYDOWN:
+        drop_text_ = ev.key.repeat && drop_repeats_;
+        if (drop_text_) break;
+        drop_repeats_ = false;
         key_down(ev.key.keysym);
         break;
       case SDL_AUDIODEVICEREMOVED:
@@ -636,8 +649,10 @@ class SdlHost final : public Host {
       pause();
     } else if (ctrl && k.sym == SDLK_F5) {
       capture_screenshot();
+      update_title();
     } else if (ctrl && k.sym == SDLK_F6) {
-      toggle_recording();
+      toggle_capture_recording();
+      update_title();
     } else if (ctrl && k.sym == SDLK_F8) {
       mixer::set_muted(!mixer::muted());
       trace("host mute %s", mixer::muted() ? "on" : "off");
@@ -646,42 +661,6 @@ class SdlHost final : public Host {
       return alt || ctrl;  // other combinations are not the program's either
     }
     return true;
-  }
-
-  // The next free capture file name: tutor-0001.png, tutor-0002.wav …
-  std::string capture_name(const char* ext) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path dir = os::path(opt_.capture_dir);
-    fs::create_directories(dir, ec);
-    for (int n = 1; n < 10000; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "tutor-%04d.%s", n, ext);
-      const fs::path p = dir / name;
-      if (!fs::exists(p, ec)) return os::utf8(p);
-    }
-    return {};
-  }
-
-  void capture_screenshot() {
-    const std::string file = capture_name("png");
-    if (file.empty() || !write_screenshot(file))
-      std::fprintf(stderr, "tutor: cannot write a screenshot into %s\n", opt_.capture_dir.c_str());
-  }
-
-  void toggle_recording() {
-    AudioLock lock;  // this host's own lock: the recording is written by the callback
-    if (mixer::wav_recording()) {
-      mixer::wav_close();
-      trace("host record stop");
-    } else {
-      const std::string file = capture_name("wav");
-      if (!file.empty() && mixer::wav_open(file))
-        trace("host record %s", quote(file).c_str());
-      else
-        std::fprintf(stderr, "tutor: cannot record into %s\n", opt_.capture_dir.c_str());
-    }
-    update_title();
   }
 
   // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
@@ -695,10 +674,11 @@ class SdlHost final : public Host {
     update_title();
     SDL_Event ev;
     while (paused_) {
-      if (x11_window_gone()) {
+      if (x11_window_gone() || run_end_asked()) {
         paused_ = false;
         throw Quit{0};
       }
+      if (check_captures()) update_title();
       presenter_->show_if_due(kNoEnd);
       if (!SDL_WaitEventTimeout(&ev, 20)) continue;
       if (ev.type == SDL_KEYDOWN && (ev.key.keysym.mod & KMOD_ALT) &&
@@ -724,7 +704,8 @@ class SdlHost final : public Host {
     std::string t = kTitle;
     if (paused_) t += " — paused (Alt+Pause)";
     if (mixer::muted()) t += " — muted";
-    if (mixer::wav_recording()) t += " — recording";
+    if (capture_recording()) t += " — recording";
+    if (const std::string note = capture_note(); !note.empty()) t += " — " + note;
     SDL_SetWindowTitle(window_, t.c_str());
     set_x11_title(t.c_str());
   }
@@ -740,6 +721,10 @@ class SdlHost final : public Host {
 
   const Options& opt_;
   SDL_Window* window_ = nullptr;
+  // Auto-repeats of a key held since the keyboard was cleared are dropped (drop_repeats_),
+  // and the text the last one dropped would type (drop_text_).
+  bool drop_repeats_ = false;
+  bool drop_text_ = false;
   std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
   Clock::time_point start_;

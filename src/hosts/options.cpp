@@ -100,8 +100,10 @@ std::string default_data_dir() {
   return TUTOR_SOURCE_ASSETS;
 }
 
+// Empty without a usable user data folder: the captures then go to the temporary folder.
 std::string default_capture_dir() {
-  return os::utf8(os::path(os::user_data_dir()) / "tutor" / "captures");
+  const std::string data = os::user_data_dir();
+  return data.empty() ? data : os::utf8(os::path(data) / "tutor" / "captures");
 }
 
 // What the options read so far have set.

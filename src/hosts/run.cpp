@@ -1,10 +1,13 @@
 #include "hosts/run.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
+#include "hosts/captures.h"
 #include "hosts/hosts.h"
 #include "hosts/options.h"
 #include "platform/audio/mixer.h"
@@ -22,6 +25,27 @@ namespace {
 
 void (*shutdown_hook)() = nullptr;
 
+// The signal that asked the run to end (0: none).
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  stop_signal = sig;
+}
+
+// SIGTERM, SIGINT and SIGHUP end the run at the host's next look at its events, with its
+// outputs finished. A write into a pipe nobody reads any more fails (EPIPE) instead of
+// killing the process: the trace's writer takes that as the end of the run.
+void catch_signals() {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a write into a file is not cut short by it
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 // How the run ends: what it records is finished once, at the end of a run or when the host
 // fails under it.
 bool finished = false;
@@ -37,14 +61,20 @@ int finish_outputs(int code) {
   if (!trace_close()) output_failed("cannot write the trace " + shown(o.trace_file));
   {
     AudioLock lock;
-    if (!mixer::wav_close()) output_failed("cannot write the WAV file " + shown(o.wav_file));
+    if (!mixer::wav_close(mixer::WavSlot::run))
+      output_failed("cannot write the WAV file " + shown(o.wav_file));
   }
+  finish_capture_recording();
   finished = true;
   finished_code = outputs_failed() ? 1 : code;
   return finished_code;
 }
 
 }  // namespace
+
+bool run_end_asked() {
+  return stop_signal != 0 || trace_reader_gone();
+}
 
 void set_shutdown_hook(void (*hook)()) {
   shutdown_hook = hook;
@@ -56,6 +86,7 @@ int run(int argc, char** argv, int (*entry)()) {
   bool done = false;
   if (int rc = parse_options(args, options(), script, done); rc != 0 || done) return rc;
   Options& o = options();
+  catch_signals();
   mixer::reset();
   mixer::set_muted(o.mute);
   // Every output is opened (the screenshot's file made sure of) before anything runs.
@@ -89,7 +120,7 @@ int run(int argc, char** argv, int (*entry)()) {
     bool wav_ok = false;
     {
       AudioLock lock;  // the audio callback runs already and writes into the file
-      wav_ok = mixer::wav_open(o.wav_file);
+      wav_ok = mixer::wav_open(mixer::WavSlot::run, o.wav_file);
     }
     if (!wav_ok) {
       const int err = errno;

@@ -18,6 +18,11 @@ int run(int argc, char** argv, int (*entry)());
 // audio before it calls this.
 [[noreturn]] void end_run_now(int code, const std::string& why);
 
+// True once the run is to end as a closed window ends it (the hosts then throw Quit{0} where
+// they take their events): the process got SIGTERM, SIGINT or SIGHUP (its terminal closed),
+// or the reader of the trace went away (a pipe closed under it).
+bool run_end_asked();
+
 // The program's own entry hooks: what must happen when the run ends for any reason
 // (display restored, sound shut down). Set by the program before it starts.
 void set_shutdown_hook(void (*hook)());

@@ -1,4 +1,5 @@
-// The platform services: key scripts and their delivery, the graphics kernel, texts.
+// The platform services: key scripts and their delivery, the graphics kernel, texts, the
+// mixer and its recordings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 
 #include "common/common.h"
 #include "headless_fixture.h"
+#include "platform/audio/mixer.h"
 #include "platform/runtime/dos.h"
+#include "platform/seam/os.h"
 #include "quiet_host.h"
 
 using platform::ext_key;
@@ -587,4 +590,41 @@ TEST(Timer, CatchingUpStopsAtTheTickThatSounds) {
   EXPECT_EQ(g_ticks, 10);
   platform::timer::set_tick_handler(nullptr);
   platform::mixer::reset();
+}
+
+// The run's recording and the window's capture at once: each file holds what was rendered
+// while it was open, and its header counts it.
+TEST(Recording, TheRunsAndTheCaptureAreSeparateFiles) {
+  namespace mixer = platform::mixer;
+  const std::string run_file = ::testing::TempDir() + "/tutor-run.wav";
+  const std::string capture_file = ::testing::TempDir() + "/tutor-capture.wav";
+  mixer::reset();
+  mixer::set_speaker(440);
+  std::vector<std::int16_t> out(6000);
+  ASSERT_TRUE(mixer::wav_open(mixer::WavSlot::run, run_file));
+  mixer::render(out.data(), 1000);
+  ASSERT_TRUE(mixer::wav_open(mixer::WavSlot::capture, capture_file));
+  mixer::render(out.data() + 1000, 3000);
+  EXPECT_TRUE(mixer::wav_close(mixer::WavSlot::capture));
+  EXPECT_FALSE(mixer::wav_recording(mixer::WavSlot::capture));
+  EXPECT_TRUE(mixer::wav_recording(mixer::WavSlot::run));
+  mixer::render(out.data() + 4000, 2000);
+  EXPECT_TRUE(mixer::wav_close(mixer::WavSlot::run));
+  mixer::reset();
+  // A file's data size and its samples.
+  auto samples = [](const std::string& file, std::uint32_t& data) {
+    std::string bytes;
+    EXPECT_TRUE(platform::os::read_file(file, bytes));
+    EXPECT_GE(bytes.size(), 44u);
+    std::memcpy(&data, bytes.data() + 40, 4);
+    std::vector<std::int16_t> s((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+  };
+  std::uint32_t data = 0;
+  EXPECT_EQ(samples(run_file, data), out);
+  EXPECT_EQ(data, 6000u * 2);
+  EXPECT_EQ(samples(capture_file, data),
+            std::vector<std::int16_t>(out.begin() + 1000, out.begin() + 4000));
+  EXPECT_EQ(data, 3000u * 2);
 }

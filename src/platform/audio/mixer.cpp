@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/seam/core.h"
+#include "platform/seam/os.h"
 
 namespace platform {
 
@@ -25,13 +30,31 @@ struct MixerState {
   timer::TickHandler tick = nullptr;
   std::uint8_t latch_low = 0;
   bool expect_high = false;
-  std::FILE* wav = nullptr;
-  std::uint32_t wav_frames = 0;
   std::uint64_t last_sound = 0;  // the sample count when something last sounded
   bool sounded = false;          // whether anything has sounded since start
 };
 
 MixerState m;
+
+// A WAV file being recorded. Its samples are gathered here and written in blocks through an
+// unbuffered stream, so that what reached the file is known: the header says exactly that
+// when the file is closed, also after a write failed (a full disk). A failed write stops
+// the recording there; the host hears of it through wav_failed.
+struct WavFile {
+  std::FILE* f = nullptr;
+  std::string name;
+  std::uint64_t bytes = 0;         // what reached the file, its header's bytes included
+  std::vector<std::uint8_t> held;  // the header and samples not yet written
+  std::atomic<bool> failed{false};
+  int error = 0;  // errno of the failed write
+};
+
+constexpr std::size_t kWavBlock = 32768;  // bytes gathered before they are written
+WavFile wavs[2];                          // mixer::WavSlot::run, mixer::WavSlot::capture
+
+bool recording() {
+  return wavs[0].f != nullptr || wavs[1].f != nullptr;
+}
 // Per thread: only the thread that renders is inside a tick; the main program is not.
 thread_local bool tick_running = false;
 constexpr int kChunk = 1024;  // the most frames mixed in one go
@@ -40,24 +63,60 @@ std::uint64_t tick_period() {
   return static_cast<std::uint64_t>(m.divisor) * kMixRate;
 }
 
-void put_le(std::FILE* f, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>(v >> (8 * i) & 0xFF), f);
+std::uint8_t* put_le(std::uint8_t* at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(v >> (8 * i) & 0xFF);
+  return at;
 }
 
-void wav_header(std::FILE* f, std::uint32_t frames) {
-  const std::uint32_t data = frames * 2;
-  std::fwrite("RIFF", 1, 4, f);
-  put_le(f, 36 + data, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put_le(f, 16, 4);
-  put_le(f, 1, 2);  // PCM
-  put_le(f, 1, 2);  // mono
-  put_le(f, kMixRate, 4);
-  put_le(f, kMixRate * 2, 4);
-  put_le(f, 2, 2);
-  put_le(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  put_le(f, data, 4);
+constexpr std::size_t kWavHeader = 44;
+
+// The header of a file of data bytes of samples.
+void wav_header(std::uint8_t* h, std::uint32_t data) {
+  std::uint8_t* at = h;
+  std::memcpy(at, "RIFF", 4);
+  at += 4;
+  at = put_le(at, 36 + data, 4);
+  std::memcpy(at, "WAVEfmt ", 8);
+  at += 8;
+  at = put_le(at, 16, 4);
+  at = put_le(at, 1, 2);  // PCM
+  at = put_le(at, 1, 2);  // mono
+  at = put_le(at, kMixRate, 4);
+  at = put_le(at, kMixRate * 2, 4);
+  at = put_le(at, 2, 2);
+  at = put_le(at, 16, 2);
+  std::memcpy(at, "data", 4);
+  put_le(at + 4, data, 4);
+}
+
+// Writes what the recording holds; false once a write failed.
+bool wav_write_held(WavFile& w) {
+  if (w.failed) return false;
+  if (w.held.empty()) return true;
+  errno = 0;
+  const std::size_t n = std::fwrite(w.held.data(), 1, w.held.size(), w.f);
+  w.bytes += n;
+  if (n == w.held.size()) {
+    w.held.clear();
+    return true;
+  }
+  w.error = errno ? errno : EIO;
+  w.held.clear();
+  w.held.shrink_to_fit();
+  w.failed = true;
+  return false;
+}
+
+// Frames of samples into every recording.
+void wav_put(const std::int16_t* samples, int frames) {
+  for (WavFile& w : wavs) {
+    if (!w.f || w.failed) continue;
+    const std::size_t at = w.held.size();
+    w.held.resize(at + static_cast<std::size_t>(frames) * 2);
+    std::uint8_t* p = w.held.data() + at;
+    for (int i = 0; i < frames; ++i) p = put_le(p, static_cast<std::uint16_t>(samples[i]), 2);
+    if (w.held.size() >= kWavBlock) wav_write_held(w);
+  }
 }
 
 bool anything_sounds() {
@@ -68,7 +127,7 @@ bool anything_sounds() {
 }
 
 void mix_chunk(std::int16_t* out, int frames) {
-  const bool keep = out != nullptr || m.wav != nullptr;
+  const bool keep = out != nullptr || recording();
   if (!keep) {
     // Nobody hears it: only the speaker's phase and the sources' own clocks move on.
     if (anything_sounds()) {
@@ -83,10 +142,7 @@ void mix_chunk(std::int16_t* out, int frames) {
     // Silence: no mixing, only zeros out.
     static const std::int16_t zeros[kChunk] = {};
     if (out) std::fill(out, out + frames, 0);
-    if (m.wav) {
-      std::fwrite(zeros, 2, static_cast<std::size_t>(frames), m.wav);
-      m.wav_frames += static_cast<std::uint32_t>(frames);
-    }
+    wav_put(zeros, frames);
     return;
   }
   static std::int32_t acc[kChunk];
@@ -106,10 +162,7 @@ void mix_chunk(std::int16_t* out, int frames) {
   std::int16_t* dst = out ? out : tmp;
   for (int i = 0; i < frames; ++i)
     dst[i] = static_cast<std::int16_t>(std::clamp(acc[i], -32768, 32767));
-  if (m.wav) {
-    for (int i = 0; i < frames; ++i) put_le(m.wav, static_cast<std::uint16_t>(dst[i]), 2);
-    m.wav_frames += static_cast<std::uint32_t>(frames);
-  }
+  wav_put(dst, frames);
   if (out && m.muted.load()) std::fill(out, out + frames, 0);
 }
 
@@ -142,7 +195,8 @@ void mix_chunk(std::int16_t* out, int frames) {
 namespace mixer {
 
 void reset() {
-  wav_close();
+  wav_close(WavSlot::run);
+  wav_close(WavSlot::capture);
   m.sources.clear();
   m.samples = 0;
   m.speaker_divisor = 0;
@@ -207,26 +261,50 @@ bool muted() {
   return m.muted;
 }
 
-bool wav_open(const std::string& file) {
-  wav_close();
-  m.wav = open_output(file, "wb");
-  if (!m.wav) return false;
-  m.wav_frames = 0;
-  wav_header(m.wav, 0);
+bool wav_open(WavSlot slot, const std::string& file) {
+  wav_close(slot);
+  WavFile& w = wavs[static_cast<int>(slot)];
+  std::FILE* f = open_output(file, "wb");
+  if (!f) return false;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  w.f = f;
+  w.name = file;
+  w.bytes = 0;
+  w.held.reserve(kWavBlock + 2 * kChunk);
+  w.held.resize(kWavHeader);
+  wav_header(w.held.data(), 0);  // written with the first samples, and again at the end
+  w.failed = false;
+  w.error = 0;
   return true;
 }
 
-bool wav_close() {
-  if (!m.wav) return true;
-  const bool rewound = std::fseek(m.wav, 0, SEEK_SET) == 0;
-  wav_header(m.wav, m.wav_frames);
-  const bool ok = close_output(m.wav) && rewound;
-  m.wav = nullptr;
-  return ok;
+bool wav_close(WavSlot slot) {
+  WavFile& w = wavs[static_cast<int>(slot)];
+  if (!w.f) return true;
+  const bool written = wav_write_held(w);
+  // The header says what reached the file, a whole number of samples.
+  const std::uint64_t data = w.bytes > kWavHeader ? (w.bytes - kWavHeader) & ~std::uint64_t{1} : 0;
+  std::uint8_t h[kWavHeader];
+  wav_header(h, static_cast<std::uint32_t>(data));
+  const bool header =
+      std::fseek(w.f, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, w.f) == sizeof h;
+  const bool closed = close_output(w.f);
+  if (w.bytes > kWavHeader && w.bytes != kWavHeader + data) {
+    std::error_code ec;
+    std::filesystem::resize_file(os::path(w.name), kWavHeader + data, ec);
+  }
+  w.f = nullptr;
+  w.held.clear();
+  if (!written) errno = w.error;
+  return written && header && closed;
 }
 
-bool wav_recording() {
-  return m.wav != nullptr;
+bool wav_recording(WavSlot slot) {
+  return wavs[static_cast<int>(slot)].f != nullptr;
+}
+
+bool wav_failed(WavSlot slot) {
+  return wavs[static_cast<int>(slot)].failed;
 }
 
 namespace live {

@@ -58,10 +58,17 @@ void set_speaker(std::uint16_t hz);
 void set_muted(bool muted);
 bool muted();
 
-// Recording to a WAV file (16-bit mono at kMixRate).
-bool wav_open(const std::string& file);
-bool wav_close();  // false when the file could not be written whole
-bool wav_recording();
+// Recording to WAV files (16-bit mono at kMixRate): the run's own (--wav) and the window's
+// capture (Ctrl+F6), each in a file of its own, at once or not. Call with the audio lock
+// held. wav_open is false (errno set) when the file cannot be made. A write that fails (a
+// full disk) stops that recording there: wav_failed says so from then on. wav_close is
+// false (errno set) when the file could not be written whole; its header says the samples
+// that reached it, whether or not.
+enum class WavSlot { run, capture };
+bool wav_open(WavSlot slot, const std::string& file);
+bool wav_close(WavSlot slot);
+bool wav_recording(WavSlot slot);
+bool wav_failed(WavSlot slot);
 
 // The sound's timing in the hosts that play as real time passes (the window and the page).
 // As headless, the mixer's sample n stands for the moment n / kMixRate on the program's

@@ -5,6 +5,7 @@
 #include <png.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/graphics/graph.h"
@@ -22,14 +23,23 @@ bool write_png(const std::string&) {
   return false;
 }
 #else
+// libpng's failures come back as write_png's false, which its callers say in their own
+// words: libpng itself prints nothing.
+[[noreturn]] void png_failed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void png_warned(png_structp, png_const_charp) {}
+
 bool write_png(const std::string& file) {
   std::FILE* f = open_output(file, "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
+    const int err = errno;  // the failed write's
     png_destroy_write_struct(&png, &info);
     close_output(f);
+    errno = err;
     return false;
   }
   png_init_io(png, f);

@@ -96,7 +96,10 @@ void kbd_clear() {
 }
 
 void kbd_discard() {
-  if (has_host()) host().pump();
+  if (has_host()) {
+    host().pump();
+    host().drop_held_keys();
+  }
   kbd_clear();
 }
 

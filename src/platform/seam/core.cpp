@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +25,7 @@ struct CoreState {
   bool trace_owned = false;
   std::uint64_t trace_last_ms = 0;  // the stamp of the last line written
   std::mutex trace_mutex;
+  std::atomic<bool> trace_reader_gone{false};
   bool output_failed = false;  // an output could not be written during the run
 };
 
@@ -74,6 +76,7 @@ bool trace_open(const std::string& file) {
   std::lock_guard lock(st().trace_mutex);
   st().trace_owned = f != nullptr && f != stderr;
   st().trace_last_ms = 0;
+  st().trace_reader_gone = false;
   st().trace = f;
   return f != nullptr;
 }
@@ -84,15 +87,21 @@ bool trace_close() {
   if (!f) return true;
   const bool owned = st().trace_owned;
   st().trace_owned = false;
-  if (owned) return close_output(f);
-  return std::fflush(f) == 0 && !std::ferror(f);
+  const bool written = owned ? close_output(f) : std::fflush(f) == 0 && !std::ferror(f);
+  return written || st().trace_reader_gone;
+}
+
+bool trace_reader_gone() {
+  return st().trace_reader_gone;
 }
 
 void trace(const char* fmt, ...) {
   if (!tracing()) return;
   std::lock_guard lock(st().trace_mutex);
   std::FILE* f = st().trace.load();
-  if (!f) return;  // closed meanwhile
+  if (!f || st().trace_reader_gone) return;  // closed meanwhile, or nobody reads it
+  const int saved_errno = errno;
+  errno = 0;
   // A line is stamped as it is written, and never earlier than the line before it: the
   // threads that write meet here one at a time, and a clock that lags another by a fraction
   // of a millisecond (the mixer's sample clock behind the program's) cannot make the
@@ -105,6 +114,8 @@ void trace(const char* fmt, ...) {
   std::vfprintf(f, fmt, ap);
   va_end(ap);
   std::fputc('\n', f);
+  if (errno == EPIPE) st().trace_reader_gone = true;
+  errno = saved_errno;
 }
 
 std::string quote(const std::string& s) {

@@ -74,6 +74,9 @@ bool tracing_draw();
 // whether every line reached the file.
 bool trace_open(const std::string& file);
 bool trace_close();
+// True once a write into the trace found no reader (a pipe closed under it): nothing more
+// is written, and closing it is no failure.
+bool trace_reader_gone();
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // A text in the trace's quoting: printable ASCII as it is, '"' and '\' escaped, the rest \xNN.
 std::string quote(const Str& s);

@@ -27,6 +27,10 @@ class Host {
   virtual void wait_input() = 0;
   // Takes the pending events: keys go into the keyboard buffer, a closed window throws Quit.
   virtual void pump() = 0;
+  // The keys the keyboard held are dropped (a chapter returned with keys typed ahead): a
+  // key still held down then repeats for the program no more until it is pressed again.
+  // Hosts without a key repeat of their own have nothing to do.
+  virtual void drop_held_keys() {}
   // Shows the frame if it changed since it was last shown.
   virtual void present() = 0;
   // The program has drawn and goes on without waiting: a host that feeds its sound output

@@ -1,13 +1,19 @@
 #include "platform/seam/os.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 // windows.h first
 #include <shlobj.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace platform::os {
@@ -38,6 +44,22 @@ std::FILE* open_file(const std::string& utf8_name, const char* mode) {
 #else
   return std::fopen(utf8_name.c_str(), mode);
 #endif
+}
+
+std::FILE* create_file(const std::string& utf8_name) {
+#ifdef _WIN32
+  const int fd = _wopen(path(utf8_name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* f = _fdopen(fd, "wb");
+  if (!f) _close(fd);
+#else
+  const int fd = ::open(utf8_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) ::close(fd);
+#endif
+  return f;
 }
 
 bool read_file(const std::string& utf8_name, std::string& out, std::size_t most) {
@@ -98,11 +120,14 @@ std::string user_data_dir() {
   if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &dir) == S_OK)
     out = utf8(fs::path(dir));
   CoTaskMemFree(dir);
-  return out.empty() ? "." : out;
+  return out;
 #else
+  // XDG_DATA_HOME counts only as an absolute path, as its convention says.
   const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return xdg;
   const char* home = std::getenv("HOME");
-  return xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
+  if (!home || !*home || !is_directory(home)) return {};
+  return std::string(home) + "/.local/share";
 #endif
 }
 

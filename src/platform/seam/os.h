@@ -19,6 +19,10 @@ std::string utf8(const std::filesystem::path& p);
 // would write CR LF where the program writes LF.
 std::FILE* open_file(const std::string& utf8_name, const char* mode);
 
+// Makes the file and opens it for writing, only when no file of that name exists yet
+// (nullptr with errno EEXIST when one does): two programs never both make the same file.
+std::FILE* create_file(const std::string& utf8_name);
+
 // The whole of a file, or its first `most` bytes; false when it cannot be read.
 bool read_file(const std::string& utf8_name, std::string& out,
                std::size_t most = static_cast<std::size_t>(-1));
@@ -33,7 +37,8 @@ std::tm local_time(std::time_t t);
 std::string executable_dir();
 
 // The folder of the user's own data of programs: $XDG_DATA_HOME or ~/.local/share, on
-// Windows the local application data folder (%LOCALAPPDATA%).
+// Windows the local application data folder (%LOCALAPPDATA%). Empty when there is none to
+// use (HOME unset, empty or not a folder).
 std::string user_data_dir();
 
 }  // namespace platform::os
