@@ -72,16 +72,18 @@ stage="$out/package/calcivo2-$version"
 rm -rf "$out/package" && mkdir -p "$stage/licences"
 cp "$out/tutor.exe" "$stage/"
 cp "$top"/assets/*.dat "$top"/assets/*.voc "$stage/"
-sed 's/$/\r/' "$top/packaging/windows/README.txt" | sed "s/@VERSION@/$version/" >"$stage/README.txt"
+sed 's/$/\r/' "$top/packaging/windows/README.txt" | sed "s/@VERSION@/$version/g" >"$stage/README.txt"
 lic="$stage/licences"
-cp "$top/packaging/copyright" "$lic/copyright.txt"
+cp "$top/packaging/windows/copyright.txt" "$lic/copyright.txt"
 cp "$top/third_party/nukedopl/COPYING" "$lic/LGPL-2.1.txt"
 mkdir -p "$lic/nukedopl"
-cp "$top"/third_party/nukedopl/*.[ch] "$top/third_party/nukedopl/README.md" "$lic/nukedopl/"
+cp "$top"/third_party/nukedopl/*.[ch] "$lic/nukedopl/"
 cp "$out/debian/adplug/.debian-source" "$lic/nukedopl/SOURCE"
 cp "$out/debian/libsdl2/LICENSE.txt" "$lic/SDL2.txt"
 cp "$out/debian/libpng1.6/LICENSE" "$lic/libpng.txt"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$lic/zlib.txt"
+# zlib's licence as its header gives it (Debian's copyright file names Linux paths).
+awk '/Copyright \(C\) 1995-/{p=1} p&&/^\*\//{exit} p{print}' "/usr/$host/include/zlib.h" |
+  sed 's/^  //' >"$lic/zlib.txt"
 for f in "$lic"/*.txt "$lic"/nukedopl/SOURCE; do sed -i 's/\r*$/\r/' "$f"; done
 (cd "$out/package" && rm -f "$out/calcivo2-$version-windows.zip" &&
   TZ=UTC zip -q -X -r "$out/calcivo2-$version-windows.zip" "calcivo2-$version")
@@ -103,6 +105,6 @@ for f in "$lic"/*.txt "$lic"/nukedopl/SOURCE; do sed -i 's/\r*$/\r/' "$f"; done
   echo '!macroend'
   echo "!define TUTOR_SIZE_KB $(du -sk "$stage" | cut -f1)"
 } >"$out/package/files.nsh"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/package/files.nsh" -DICON="$out/tutor.ico" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$(cat "$out/year.txt")" -DSTAGE="$stage" -DFILES="$out/package/files.nsh" -DICON="$out/tutor.ico" \
   -DOUTFILE="$out/calcivo2-$version-setup.exe" "$top/packaging/windows/tutor.nsi"
 echo "Built $out/tutor.exe, $out/calcivo2-$version-windows.zip and $out/calcivo2-$version-setup.exe"
