@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tutor for 64-bit Windows on Debian 12 with mingw-w64, into build-win/:
 # tutor.exe (one file, linked statically), calcivo2-VERSION-windows.zip (the program, its
-# data, README and licences) and calcivo2-VERSION-setup.exe (the installer, made with NSIS).
+# data, README and licences), calcivo2-VERSION-setup.exe (the installer, made with NSIS) and
+# calcivo2-VERSION.msi (for deployment tools, made with msitools' wixl).
 # Installs the Debian packages it needs when they are missing (with sudo when not root).
 # SDL2 and libpng are compiled from Debian's source packages (the versions installed
 # natively where the archive has them) and kept in build-win/deps/; zlib is Debian's
@@ -107,4 +108,34 @@ for f in "$lic"/*.txt "$lic"/nukedopl/SOURCE; do sed -i 's/\r*$/\r/' "$f"; done
 } >"$out/package/files.nsh"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DYEAR="$(cat "$out/year.txt")" -DSTAGE="$stage" -DFILES="$out/package/files.nsh" -DICON="$out/tutor.ico" \
   -DOUTFILE="$out/calcivo2-$version-setup.exe" "$top/packaging/windows/tutor.nsi"
-echo "Built $out/tutor.exe, $out/calcivo2-$version-windows.zip and $out/calcivo2-$version-setup.exe"
+# The MSI: the same files, one component each (wixl's own GUID for each, from its path).
+{
+  echo '<?xml version="1.0" encoding="utf-8"?>'
+  echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi"><Fragment>'
+  echo '<DirectoryRef Id="INSTALLDIR">'
+  n=0 comps=()
+  tree() {  # DIR (relative to the stage, "." for its top): its files, then its folders
+    local d=$1 f
+    for f in $(cd "$stage/$d" && find . -maxdepth 1 -type f | sed 's|^\./||' | LC_ALL=C sort); do
+      n=$((n + 1)) && comps+=("c$n")
+      echo "<Component Id=\"c$n\" Guid=\"*\" Win64=\"yes\"><File Id=\"f$n\" KeyPath=\"yes\" Source=\"calcivo2-$version/$d/$f\"/></Component>"
+    done
+    for f in $(cd "$stage/$d" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort); do
+      n=$((n + 1))
+      echo "<Directory Id=\"d$n\" Name=\"$f\">"
+      tree "$d/$f"
+      echo '</Directory>'
+    done
+  }
+  tree .
+  echo '</DirectoryRef></Fragment><Fragment><ComponentGroup Id="Files">'
+  for c in "${comps[@]}"; do echo "<ComponentRef Id=\"$c\"/>"; done
+  echo '</ComponentGroup></Fragment></Wix>'
+} >"$out/package/files.wxs"
+# A product code of its own for each version, the same in every build of it.
+product=$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.UUID("5a33eea8-7811-4aa9-a15d-d49ea24fdee7"), sys.argv[1]))' "$version")
+# wixl takes the files' paths relative to the folder it runs in.
+cp "$out/tutor.ico" "$top/packaging/windows/tutor.wxs" "$out/package/"
+(cd "$out/package" && wixl -a x64 -D Version="$version" -D ProductCode="$product" -D Icon=tutor.ico \
+  -o "$out/calcivo2-$version.msi" tutor.wxs files.wxs)
+echo "Built $out/tutor.exe, $out/calcivo2-$version-windows.zip, $out/calcivo2-$version-setup.exe and $out/calcivo2-$version.msi"

@@ -13,6 +13,8 @@
 #     first folder is gone; the quiet uninstall (the Apps entry's) has removed everything
 #     when it returns;
 #   - /S /ALLUSERS: Program Files, the common Start menu, HKLM, no HKCU entry; uninstalled;
+#   - the MSI: msiexec /i and /x with /qn, exit status 0, per machine, the program runs; a
+#     newer MSI replaces it with one entry and no other files; /x removes everything.
 # Exit status 77 when Wine or the Windows build is missing.
 set -u
 src=$(realpath "$1") win=$(realpath -m "$2")
@@ -184,6 +186,42 @@ installed_runs "$machine_dir" "the per-machine install"
 quiet_uninstall HKLM
 nothing_left "the per-machine uninstall"
 
+# The MSI, per machine; a newer one (the same files, a higher version) replaces it.
+msi="$win/calcivo2-$version.msi"
+msi_entries() {  # the Apps entries the MSIs made: their versions
+  local k
+  for k in $(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /reg:64 \
+             2>/dev/null | tr -d '\r' | grep -o '{[0-9A-F-]*}$'); do
+    local u="HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\\$k"
+    wine reg query "$u" /v DisplayName /reg:64 2>/dev/null | grep -q 'REG_SZ *Calcivo 2' &&
+      wine reg query "$u" /v DisplayVersion /reg:64 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'
+  done
+}
+if [ -f "$msi" ] && command -v wixl >/dev/null; then
+  newer="$work/calcivo2-9.9.9.msi"
+  (cd "$win/package" && wixl -a x64 -D Version=9.9.9 -D ProductCode=$(cat /proc/sys/kernel/random/uuid) \
+    -D Icon=tutor.ico -o "$newer" tutor.wxs files.wxs) || bad "no newer MSI could be made"
+  wine msiexec /i "$msi" /qn >/dev/null 2>&1
+  rc=$?
+  [ $rc = 0 ] || bad "msiexec /i: exit status $rc"
+  [ "$(msi_entries)" = "$version" ] || bad "the MSI's Apps entries: $(msi_entries | tr '\n' ' ')"
+  [ -f "$common_link" ] || bad "the MSI made no entry in the common Start menu"
+  installed_runs "$machine_dir" "the MSI's install"
+  wine msiexec /i "$newer" /qn >/dev/null 2>&1
+  rc=$?
+  [ $rc = 0 ] || bad "msiexec /i of a newer MSI: exit status $rc"
+  [ "$(msi_entries)" = 9.9.9 ] || bad "after the newer MSI, the Apps entries: $(msi_entries | tr '\n' ' ')"
+  [ "$(find "$machine_dir" -type f | wc -l)" = "$files" ] || bad "the newer MSI left other files"
+  wine msiexec /x "$newer" /qn >/dev/null 2>&1
+  rc=$?
+  [ $rc = 0 ] || bad "msiexec /x: exit status $rc"
+  [ -z "$(msi_entries)" ] || bad "msiexec /x left the Apps entry"
+  wine reg query 'HKLM\Software\KVO' /reg:64 >/dev/null 2>&1 && bad "msiexec /x left HKLM\Software\KVO"
+  nothing_left "the MSI's uninstall"
+else
+  bad "no $msi (or no wixl to make a newer one)"
+fi
+
 wineserver -k 2>/dev/null
-[ $fail = 0 ] && echo "windows_install: the installer installs, upgrades, fails and uninstalls cleanly"
+[ $fail = 0 ] && echo "windows_install: the installer and the MSI install, upgrade, fail and uninstall cleanly"
 exit $fail
