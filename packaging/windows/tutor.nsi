@@ -1,5 +1,6 @@
 ; The tutor's installer for Windows, made with NSIS by scripts/build-windows.sh:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DYEAR=2026 -DSTAGE=DIR -DICON=FILE.ico -DOUTFILE=SETUP.exe tutor.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DYEAR=2026 -DSTAGE=DIR -DFILES=files.nsh
+;            -DICON=FILE.ico -DOUTFILE=SETUP.exe [-DSIGN=COMMAND] tutor.nsi
 ; STAGE holds what is installed (the zip's folder), FILES the list of its files (files.nsh).
 ;
 ; By default it installs for the user who runs it, without administrator rights, into
@@ -16,6 +17,11 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 ManifestSupportedOS Win10
+; SIGN: a command that signs the file it is given (scripts/sign-windows.sh), run on the
+; uninstaller before it is packed in.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" --file "%1"'
+!endif
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
