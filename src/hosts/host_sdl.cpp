@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -327,9 +328,10 @@ WindowSpot past_other_copy(SDL_Window* window, WindowSpot at, const SDL_Rect& ro
     for (HWND w = nullptr; !taken && (w = FindWindowExW(nullptr, w, L"SDL_app", nullptr));) {
       wchar_t other[256] = {};
       POINT p{0, 0};
+      // Within a step of the spot: the window manager may have moved it by a frame's width.
       taken = w != self && IsWindowVisible(w) && GetWindowTextW(w, other, 256) > 0 &&
-              std::wcsncmp(other, title, 9) == 0 && ClientToScreen(w, &p) && p.x == at.x &&
-              p.y == at.y;
+              std::wcsncmp(other, title, 9) == 0 && ClientToScreen(w, &p) &&
+              std::abs(p.x - at.x) < step && std::abs(p.y - at.y) < step;
     }
     if (!taken) break;
     at.x += step, at.y += step;
