@@ -6,7 +6,7 @@
 # other (each leaves nothing behind for the next):
 #   - a table of failures, each with its exit status and nothing left behind: a file where
 #     the folder should be, no such drive, a relative path, a folder that cannot be written;
-#     the wizard cancelled;
+#     the wizard cancelled; "for everyone" picked in the wizard;
 #   - an older version into another folder, then this one by default: the older copy is gone,
 #     one Apps entry (HKCU) of this version, the files, the Start-menu entry, the installed
 #     program runs a scenario byte for byte; again into a quoted folder with spaces: the
@@ -104,7 +104,7 @@ EOF
 rm -f "$c/blocker" "$WINEPREFIX/dosdevices/r:"
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   # The wizard cancelled on its first page, and the switches shown by /?.
-  export setup
+  export setup key
   # Wine's desktop process of this prefix was started without a display: a new one with it.
   wineserver -k
   wineserver -w
@@ -141,10 +141,37 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
     }
     wizard 1 "Escape Return" || exit 1
     wizard 0 "Return" "/?" || exit 1
+    # An administrator picks "for everyone" on the second page (what Wine'"'"'s user is).
+    shown() { xwd -silent -id "$1" | md5sum; }
+    changed() {  # WINDOW PICTURE: waits until the window shows another page
+      for i in $(seq 150); do [ "$(shown "$1")" != "$2" ] && sleep 0.3 && return 0; sleep 0.2; done
+      echo "FAIL: the setup window stayed on its page"; return 1
+    }
+    wine "$setup" >/dev/null 2>&1 &
+    pid=$!
+    w=$(xdotool search --sync --onlyvisible --name "Calcivo 2 Setup" | head -n 1)
+    sleep 0.5
+    page=$(shown "$w")
+    xdotool windowfocus --sync "$w" key Return
+    changed "$w" "$page" || exit 1
+    xdotool mousemove --window "$w" 33 131 click 1  # the second choice: for everyone
+    page=$(shown "$w")
+    xdotool key Return
+    changed "$w" "$page" || exit 1
+    xdotool key Return  # install into the folder offered
+    for i in $(seq 300); do
+      wine reg query "HKLM\\$key" /reg:64 >/dev/null 2>&1 && break
+      sleep 0.2
+    done
+    kill $pid
   ' _ || fail=1
+  [ "$(entry HKLM InstallLocation)" = 'C:\Program Files\Calcivo 2' ] ||
+    bad "for everyone in the wizard: installed into '$(entry HKLM InstallLocation)'"
+  [ -f "$common_link" ] || bad "for everyone in the wizard: no entry in the common Start menu"
+  [ -n "$(entry HKLM)" ] && quiet_uninstall HKLM
   wineserver -k
   wineserver -w
-  nothing_left "the cancelled wizard"
+  nothing_left "the wizards"
 fi
 
 # An older version elsewhere, then this one by default: one copy, one entry.

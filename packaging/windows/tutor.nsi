@@ -23,6 +23,7 @@ ManifestSupportedOS Win10
   !uninstfinalize '"${SIGN}" --file "%1"'
 !endif
 !include MUI2.nsh
+!include nsDialogs.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include "${FILES}"
@@ -58,6 +59,7 @@ Var Folder    ; the folder /D= named, as given (NSIS would put its default in pl
 !define MUI_FINISHPAGE_RUN "$INSTDIR\tutor.exe"
 !define MUI_WELCOMEPAGE_TITLE "${NAME} ${VERSION}"
 !insertmacro MUI_PAGE_WELCOME
+Page custom InstallModePage InstallModeLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -71,6 +73,12 @@ LangString Shortcut ${LANG_ENGLISH} "${NAME} - arithmetic for grades 2 to 4"
 LangString Shortcut ${LANG_HEBREW} "${NAME} - חשבון לכיתות ב–ד"
 LangString Listed ${LANG_ENGLISH} "${NAME} (arithmetic for grades 2 to 4)"
 LangString Listed ${LANG_HEBREW} "${NAME} (חשבון לכיתות ב–ד)"
+LangString ModeTitle ${LANG_ENGLISH} "Install for whom?"
+LangString ModeTitle ${LANG_HEBREW} "להתקין עבור מי?"
+LangString ModeMe ${LANG_ENGLISH} "Only for me"
+LangString ModeMe ${LANG_HEBREW} "רק עבורי"
+LangString ModeAll ${LANG_ENGLISH} "For everyone who uses this computer (into Program Files)"
+LangString ModeAll ${LANG_HEBREW} "לכל מי שמשתמש במחשב הזה (אל Program Files)"
 
 !define USAGE "${NAME} ${VERSION} setup$\r$\n$\r$\n\
 setup.exe [/S] [/ALLUSERS] [/D=FOLDER]$\r$\n$\r$\n\
@@ -87,6 +95,21 @@ written, 5 the earlier copy could not be removed, 6 /ALLUSERS without administra
     MessageBox MB_OK|MB_ICONSTOP "${TEXT}"
   SetErrorLevel ${CODE}
   Quit
+!macroend
+
+; For everyone (1) or for the user (0): the folder (unless /D= named one), the Start menu,
+; the registry.
+!macro FOR_WHOM ALL
+  StrCpy $AllUsers ${ALL}
+  !if ${ALL} == 1
+    ${IfThen} $Folder == "" ${|} StrCpy $INSTDIR "$PROGRAMFILES64\${NAME}" ${|}
+    SetShellVarContext all
+    SetRegView 64
+  !else
+    SetShellVarContext current
+    SetRegView default
+    ${IfThen} $Folder == "" ${|} StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${NAME}" ${|}
+  !endif
 !macroend
 
 Function .onInit
@@ -145,12 +168,40 @@ Function .onInit
     ${If} $1 != "Admin"
       !insertmacro FAIL ${FAIL_ELEVATION} "Installing for every user needs administrator rights: run the setup program as an administrator."
     ${EndIf}
-    StrCpy $AllUsers 1
-    ${IfThen} $Folder == "" ${|} StrCpy $INSTDIR "$PROGRAMFILES64\${NAME}" ${|}
-    SetShellVarContext all
-    SetRegView 64
+    !insertmacro FOR_WHOM 1
   ${Else}
-    SetShellVarContext current
+    !insertmacro FOR_WHOM 0
+  ${EndIf}
+FunctionEnd
+
+; An administrator is asked in the wizard whether to install for everyone.
+Var ForMe
+Var ForAll
+Function InstallModePage
+  UserInfo::GetAccountType
+  Pop $1
+  ${IfThen} $1 != "Admin" ${|} Abort ${|}
+  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" ""
+  nsDialogs::Create 1018
+  Pop $1
+  ${NSD_CreateRadioButton} 0 10u 100% 12u "$(ModeMe)"
+  Pop $ForMe
+  ${NSD_CreateRadioButton} 0 30u 100% 12u "$(ModeAll)"
+  Pop $ForAll
+  ${If} $AllUsers == 1
+    ${NSD_Check} $ForAll
+  ${Else}
+    ${NSD_Check} $ForMe
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function InstallModeLeave
+  ${NSD_GetState} $ForAll $1
+  ${If} $1 == ${BST_CHECKED}
+    !insertmacro FOR_WHOM 1
+  ${Else}
+    !insertmacro FOR_WHOM 0
   ${EndIf}
 FunctionEnd
 
