@@ -5,7 +5,8 @@
 # WIN_DIR is the Windows build folder (build-win/). In one Wine prefix, one case after the
 # other (each leaves nothing behind for the next):
 #   - a table of failures, each with its exit status and nothing left behind: a file where
-#     the folder should be, no such drive, a relative path, a folder that cannot be written;
+#     the folder should be, no such drive, a relative path, a folder that cannot be written,
+#     a file that cannot be written;
 #     the wizard cancelled; "for everyone" picked in the wizard;
 #   - an older version into another folder, then this one by default: the older copy is gone,
 #     one Apps entry (HKCU) of this version, the files, the Start-menu entry, the installed
@@ -102,6 +103,15 @@ done <<'EOF'
 3 an-unwritable-folder R:\Calcivo 2
 EOF
 rm -f "$c/blocker" "$WINEPREFIX/dosdevices/r:"
+# A file that cannot be written (a folder of its name is in the way): what was written goes.
+mkdir -p "$c/Half/tutor.exe"
+install '/D=C:\Half'
+rc=$?
+[ $rc = 4 ] || bad "a file that cannot be written: exit status $rc, not 4"
+[ "$(cd "$c/Half" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./tutor.exe " ] ||
+  bad "a file that cannot be written: left $(cd "$c/Half" && find . | head -n 5 | tr '\n' ' ')"
+nothing_left "a file that cannot be written"
+rm -rf "$c/Half"
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   # The wizard cancelled on its first page, and the switches shown by /?.
   export setup key
