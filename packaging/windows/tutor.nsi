@@ -159,7 +159,6 @@ Function .onInit
       ${EndIf}
     ${EndIf}
   ${Loop}
-  StrCpy $AllUsers 0
   ClearErrors
   ${GetOptions} $0 "/ALLUSERS" $1
   ${IfNot} ${Errors}
