@@ -19,6 +19,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/tutor.ico
   COMMENT "The program's icon")
 
 string(REPLACE "." "," TUTOR_VERSION_COMMAS "${PROJECT_VERSION}.0")
+# The year of the copyright in the version information (the program's and the installer's).
+set(TUTOR_COPYRIGHT_YEAR 2026)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/tutor.rc.in ${CMAKE_BINARY_DIR}/tutor.rc
                @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/tutor.manifest
@@ -28,3 +30,4 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/tutor.rc PROPERTIES
 enable_language(RC)
 target_sources(tutor PRIVATE ${CMAKE_BINARY_DIR}/tutor.rc)
 file(WRITE ${CMAKE_BINARY_DIR}/version.txt "${PROJECT_VERSION}")
+file(WRITE ${CMAKE_BINARY_DIR}/year.txt "${TUTOR_COPYRIGHT_YEAR}")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tutor for 64-bit Windows on Debian 12 with mingw-w64, into build-win/:
 # tutor.exe (one file, linked statically), calcivo2-VERSION-windows.zip (the program, its
-# data, README and licences) and calcivo2-VERSION-setup.exe (the installer, made with NSIS).
+# data, README and licences), calcivo2-VERSION-setup.exe (the installer, made with NSIS) and
+# calcivo2-VERSION.msi (for deployment tools, made with msitools' wixl); the last three are
+# put together by scripts/package-windows.sh (scripts/sign-windows.sh signs them).
 # Installs the Debian packages it needs when they are missing (with sudo when not root).
 # SDL2 and libpng are compiled from Debian's source packages (the versions installed
 # natively where the archive has them) and kept in build-win/deps/; zlib is Debian's
@@ -65,44 +67,5 @@ cmake -S "$top" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTUTOR_W
   -DCMAKE_BUILD_TYPE=Release -DTUTOR_WERROR=ON -DTUTOR_TESTS=OFF \
   -DZLIB_LIBRARY="/usr/$host/lib/libz.a" -DZLIB_LIBRARY_RELEASE="/usr/$host/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$host/include" >/dev/null
 cmake --build "$out" -j "$jobs" --target tutor
-version=$(cat "$out/version.txt")
 
-echo "== calcivo2-$version-windows.zip and calcivo2-$version-setup.exe"
-stage="$out/package/calcivo2-$version"
-rm -rf "$out/package" && mkdir -p "$stage/licences"
-cp "$out/tutor.exe" "$stage/"
-cp "$top"/assets/*.dat "$top"/assets/*.voc "$stage/"
-sed 's/$/\r/' "$top/packaging/windows/README.txt" | sed "s/@VERSION@/$version/" >"$stage/README.txt"
-lic="$stage/licences"
-cp "$top/packaging/copyright" "$lic/copyright.txt"
-cp "$top/third_party/nukedopl/COPYING" "$lic/LGPL-2.1.txt"
-mkdir -p "$lic/nukedopl"
-cp "$top"/third_party/nukedopl/*.[ch] "$top/third_party/nukedopl/README.md" "$lic/nukedopl/"
-cp "$out/debian/adplug/.debian-source" "$lic/nukedopl/SOURCE"
-cp "$out/debian/libsdl2/LICENSE.txt" "$lic/SDL2.txt"
-cp "$out/debian/libpng1.6/LICENSE" "$lic/libpng.txt"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$lic/zlib.txt"
-for f in "$lic"/*.txt "$lic"/nukedopl/SOURCE; do sed -i 's/\r*$/\r/' "$f"; done
-(cd "$out/package" && rm -f "$out/calcivo2-$version-windows.zip" &&
-  TZ=UTC zip -q -X -r "$out/calcivo2-$version-windows.zip" "calcivo2-$version")
-# The installer's list of files: installed one by one, and removed one by one.
-{
-  echo '!macro TUTOR_INSTALL_FILES'
-  (cd "$stage" && find . -type d ! -name . | sed 's|^\./||' | LC_ALL=C sort) | tr / '\\' |
-    while read -r d; do echo "  CreateDirectory \"\$INSTDIR\\$d\""; done
-  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | while read -r f; do
-    w=$(echo "$f" | tr / '\\')
-    echo "  File \"/oname=$w\" \"$stage/$f\""
-  done
-  echo '!macroend'
-  echo '!macro TUTOR_UNINSTALL_FILES'
-  (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | tr / '\\' |
-    while read -r f; do echo "  Delete \"\$INSTDIR\\$f\""; done
-  (cd "$stage" && find . -type d ! -name . | sed 's|^\./||' | LC_ALL=C sort -r) | tr / '\\' |
-    while read -r d; do echo "  RMDir \"\$INSTDIR\\$d\""; done
-  echo '!macroend'
-  echo "!define TUTOR_SIZE_KB $(du -sk "$stage" | cut -f1)"
-} >"$out/package/files.nsh"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/package/files.nsh" -DICON="$out/tutor.ico" \
-  -DOUTFILE="$out/calcivo2-$version-setup.exe" "$top/packaging/windows/tutor.nsi"
-echo "Built $out/tutor.exe, $out/calcivo2-$version-windows.zip and $out/calcivo2-$version-setup.exe"
+"$top/scripts/package-windows.sh" "$out"

@@ -2,9 +2,10 @@
 """What the pupil sees: the real window under Xvfb, driven with real X key events, shows
 the frame the program drew.
 
-Each session starts its own Xvfb and the tutor in it (a scale, a scale mode, or full
-screen under a window manager), walks through the screens below with xdotool and at each
-one grabs the X window itself (xwd -id). The program's own frame is taken in the same run
+Each session starts its own Xvfb and the tutor in it (a scale, a scale mode, full
+screen under a window manager, or no scale on screens of the usual sizes and on a second X
+screen, where the window with its frame must lie inside the screen at the largest 4:3 that
+fits), walks through the screens below with xdotool and at each one grabs the X window itself (xwd -id). The program's own frame is taken in the same run
 with Ctrl+F5 just before and just after the grab; when the two agree the frame stood still
 meanwhile, and the grab must show it:
   - at a whole scale (windowed, or full screen with --scale-mode int), exactly: each frame
@@ -40,7 +41,27 @@ SESSIONS = [
     ("scale3", (2000, 1500), ["--scale", "3"]),
     ("fullscreen", (1024, 768), ["--fullscreen"]),
     ("fullscreen-int", (1280, 1024), ["--fullscreen", "--scale-mode", "int"]),
+] + [
+    # No scale asked for, under a window manager: the largest 4:3 that fits with its frame.
+    (f"fit-{w}x{h}", (w, h), []) for w, h in
+    [(1024, 768), (1280, 800), (1366, 768), (1600, 900), (1920, 1080), (3840, 2160)]
+] + [
+    # A scale that does not fit is reduced to what does.
+    ("fit-scale3", (1366, 768), ["--scale", "3"]),
+    # On a second X screen (DISPLAY=:N.1, smaller than screen 0): placed there, and full
+    # screen there with Alt+Enter.
+    ("second-screen", (800, 600), []),
 ]
+
+
+def name_second(name):
+    return name == "second-screen"
+
+
+def largest_fit(room_w, room_h):
+    """The largest 4:3 window of whole pixels in a room: width, height."""
+    w = max(min(room_w, room_h * 4 // 3) // 4 * 4, W // 2)
+    return w, w // 4 * 3
 
 
 def nearest(rows, pal, s):
@@ -167,12 +188,14 @@ class Session:
         self.problems = []
         self.looked = []  # (label, the window's frame as PNG bytes, key script or None)
         self.jobs = []  # the grabs to check
+        self.full = "--fullscreen" in args
+        self.fits = not self.full and "--scale" not in args or name == "fit-scale3"
 
     def run(self):
         try:
             with Window(self.tutor, self.assets, self.dir, self.args, self.screen,
-                        wm="--fullscreen" in self.args, prefix=self.prefix,
-                        focus=self.focus) as self.win:
+                        wm=self.full or self.fits, prefix=self.prefix, focus=self.focus,
+                        first_screen=(1024, 768) if name_second(self.name) else None) as self.win:
                 try:
                     self.script()
                 finally:
@@ -199,12 +222,18 @@ class Session:
         self.looked.append((label, a, None if timed else " ".join(win.tokens)))
         sharp = "int" not in self.args
         scale = None
-        if "--fullscreen" in self.args:
+        if self.full:
             if (g[0], g[1]) != self.screen:
                 self.problems.append(f"{label}: the full-screen window is {g[0]} x {g[1]}")
                 return
             if sharp and g[0] * H == g[1] * W and g[0] % W == 0:
                 sharp = False  # a whole multiple: sharp scaling is nearest neighbour there
+        elif self.fits:
+            problems = self.placement(g)
+            if problems:
+                self.problems += [f"{label}: {p}" for p in problems]
+                return
+            sharp = g[0] % W != 0
         else:
             scale = int(self.args[self.args.index("--scale") + 1])
             sharp = False  # the window is a whole multiple of the frame
@@ -214,16 +243,50 @@ class Session:
         # Compared once every session has ended, so that no session waits for another's.
         self.jobs.append((self.name, label, g, path, sharp, scale, self.keep))
 
-    def script(self):
+    def placement(self, grab):
+        """The window and its frame on the screen, at the largest 4:3 that fits there."""
+        (x, y, w, h), (left, right, top, bottom) = self.win.placed()
+        sw, sh = self.screen
+        problems = []
+        if (grab[0], grab[1]) != (w, h):
+            problems.append(f"the grab is {grab[0]} x {grab[1]}, the window {w} x {h}")
+        if x - left < 0 or y - top < 0 or x + w + right > sw or y + h + bottom > sh:
+            problems.append(f"the window at {x}, {y}, {w} x {h} with its frame {left}, {right}, "
+                            f"{top}, {bottom} is not inside the {sw} x {sh} screen")
+        want = largest_fit(sw - left - right, sh - top - bottom)
+        if (w, h) != want:
+            problems.append(f"the window is {w} x {h}, not the largest 4:3 that fits, "
+                            f"{want[0]} x {want[1]}")
+        return problems
+
+    def calculator(self):
+        """From the menu to the mean's practice and its calculator after 1 2 + 3 =."""
         win = self.win
-        win.past_title()
-        self.look("menu")
-        # The mean: its practice, the calculator after 1 2 + 3 =, the answer field.
         win.keys(("1", "1", 49), ("Return", "Enter", 13))
         win.key("Return", "Enter", [13])
         win.keys(("1", "1", 49), ("2", "2", 50), ("plus", "+", 43), ("3", "3", 51),
                  ("equal", "=", 61))
         self.look("calculator")
+
+    def script(self):
+        win = self.win
+        win.past_title()
+        self.look("menu")
+        if name_second(self.name):
+            start = len(win.lines())
+            win.type("alt+Return")
+            win.wait_for(lambda l: l.endswith("host fullscreen on"), "Alt+Enter", start)
+            win.quiet()
+            self.full = True
+            self.look("menu-fullscreen")
+            return
+        if self.fits:
+            # The size and the scaling are what these sessions check: the calculator's
+            # screen is enough besides the menu.
+            self.calculator()
+            return
+        # The mean: its practice, the calculator after 1 2 + 3 =, the answer field.
+        self.calculator()
         win.key("Escape", "Esc", [27])
         win.key("3", "3", [51])
         self.look("line-editor")
@@ -282,7 +345,7 @@ def main():
     chosen = [s for s in SESSIONS if not a.only or s[0] in a.only]
     if not shutil.which("openbox"):
         print("full-screen sessions skipped: openbox is needed (scripts/deps.sh test installs it)")
-        chosen = [s for s in chosen if "--fullscreen" not in s[2]]
+        chosen = [s for s in chosen if "--fullscreen" not in s[2] and not s[0].startswith("fit")]
     tutor, assets = os.path.realpath(a.tutor), os.path.realpath(a.assets)
     work = tempfile.mkdtemp(prefix="window-frames-")
     sessions = [Session(n, s, args, tutor, assets, work, a.keep, a.prefix.split(), a.focus)

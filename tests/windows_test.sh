@@ -9,9 +9,9 @@
 #     and the same one line, and write nothing;
 #   - file names in UTF-8: a Hebrew folder for --data, --keys-file, --trace, --screenshot
 #     and --wav, with the same trace as on Linux;
-#   - the zip: unpacked into a Hebrew folder, its program finds its data beside it;
-#   - the installer: silent install for the user, the installed program runs a scenario,
-#     the Start-menu entry and the "Apps" entry exist; the silent uninstall removes it all.
+#   - the zip: unpacked into a Hebrew folder, its program finds its data beside it; its
+#     licences name only files it has, and no Linux path; one Windows version claimed.
+# (windows_install_test.sh tries the installer.)
 # Runs in a fresh Wine prefix, WIN_DIR/wine-test. Exit status 77 when Wine or the Windows
 # build is missing.
 set -u
@@ -35,6 +35,17 @@ imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || bad "no imports read from tutor.exe"
 for d in $imports; do
   grep -Eq "$system_dlls" <<<"$d" || bad "tutor.exe imports $d"
+done
+
+# The version information's copyright has its sign and year; the program and the setup
+# program claim one Windows version (10 and 11) and are DPI-aware.
+for f in "$exe" "$win/calcivo2-$version-setup.exe"; do
+  python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+    "$f" "© $(cat "$win/year.txt") KVO" || bad "$(basename "$f"): no © and year in its copyright"
+  m=$(strings "$f" | tr '\n' ' ' | grep -o '<assembly.*</assembly>')
+  [ "$(grep -o 'supportedOS Id="[^"]*"' <<<"$m")" = 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' ] ||
+    bad "$(basename "$f"): its manifest claims other Windows versions than 10 and 11"
+  grep -q '<dpiAware[^>]*>true' <<<"$m" || bad "$(basename "$f"): not DPI-aware"
 done
 
 # Every scenario, in parallel (one wineserver serves them all).
@@ -138,6 +149,13 @@ if [ -f "$zip" ]; then
            licences/SDL2.txt licences/libpng.txt licences/zlib.txt licences/copyright.txt; do
     [ -f "$z/$f" ] || bad "the zip has no $f"
   done
+  # Every licences\ file the licences name is there; none names a Linux path.
+  for f in $(grep -oh 'licences\\[A-Za-z0-9.\\-]*[A-Za-z0-9]' "$z"/licences/*.txt | sort -u); do
+    [ -e "$z/$(tr '\\' / <<<"$f")" ] || bad "the licences name $f, which the zip has not"
+  done
+  linux=$(grep -rlE '/usr/|/share/|/etc/|share/doc' "$z/licences" "$z/README.txt")
+  [ -z "$linux" ] || bad "Linux paths in $(echo $linux | sed "s|$z/||g")"
+  grep -q 'Windows 10 and 11, 64-bit' "$z/README.txt" || bad "README.txt does not claim Windows 10 and 11"
   (cd "$work" && TUTOR_WRAPPER=wine SCENARIO_OUT="$work/zip/run" "$src/tests/run_scenario.sh" \
     "$z/tutor.exe" "$src/tests/scenarios/title.keys" "$z" >/dev/null) ||
     bad "the zip's program does not run the title scenario"
@@ -147,44 +165,6 @@ if [ -f "$zip" ]; then
     bad "the zip's program does not find its data beside it"
 else
   bad "no $zip"
-fi
-
-# The installer, silent both ways.
-setup="$win/calcivo2-$version-setup.exe"
-if [ -f "$setup" ]; then
-  local_app=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
-  app_data=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
-  local_app=$(winepath -u "$local_app" 2>/dev/null)
-  app_data=$(winepath -u "$app_data" 2>/dev/null)
-  inst="$local_app/Programs/Calcivo 2"
-  link="$app_data/Microsoft/Windows/Start Menu/Programs/Calcivo 2.lnk"
-  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Calcivo2'
-  wine "$setup" /S >/dev/null 2>&1
-  wineserver -w
-  [ -f "$inst/tutor.exe" ] && [ -f "$inst/pc1.dat" ] && [ -f "$inst/uninstall.exe" ] ||
-    bad "the silent install put no program, data or uninstaller into $inst"
-  [ -f "$link" ] || bad "no Start-menu entry $link"
-  listed=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
-  for v in DisplayName DisplayIcon UninstallString QuietUninstallString DisplayVersion; do
-    grep -q "$v" <<<"$listed" || bad "the uninstaller's entry has no $v"
-  done
-  grep -q "DisplayVersion.*$version" <<<"$listed" || bad "the Apps entry is not of version $version"
-  if [ -f "$inst/tutor.exe" ]; then
-    (cd "$work" && TUTOR_WRAPPER=wine SCENARIO_OUT="$work/installed" "$src/tests/run_scenario.sh" \
-      "$inst/tutor.exe" "$src/tests/scenarios/main_menu.keys" "$inst" >/dev/null) ||
-      bad "the installed program does not run the main_menu scenario"
-    (cd "$work" && wine "$inst/tutor.exe" --headless --keys 'Enter 2 Esc' \
-      --trace "$work/installed.trace" >/dev/null 2>&1)
-    grep -q ' ok$' "$work/installed.trace" 2>/dev/null ||
-      bad "the installed program does not find its data beside it"
-  fi
-  wine "$inst/uninstall.exe" /S >/dev/null 2>&1
-  wineserver -w
-  [ ! -e "$inst" ] || bad "the silent uninstall left $(cd "$inst" && find . | head -n 5)"
-  [ ! -e "$link" ] || bad "the silent uninstall left the Start-menu entry"
-  wine reg query "$key" >/dev/null 2>&1 && bad "the silent uninstall left the Apps entry"
-else
-  bad "no $setup"
 fi
 
 wineserver -k 2>/dev/null

@@ -5,7 +5,8 @@
 # show), WIN_DIR the Windows build folder (build-win/). Keys typed with xdotool into the
 # focused window reach the menu, the calculator, the line editor, the explorer, the quick
 # game and the long division, and each grab of the window equals the program's frame
-# (window_frames.py at scale 2); the title's melody through Wine's audio into a PulseAudio
+# (window_frames.py at scale 2, and at the size it takes by itself on a 1366 x 768 screen
+# under a window manager, inside the screen with its frame); the title's melody through Wine's audio into a PulseAudio
 # null sink equals the program's --wav (windows_sound.py); started without a console, a bad
 # command line's error shows in a message box. A fresh Wine prefix in
 # WIN_DIR/wine-window. Exit status 77 when Wine, the Windows build, Xvfb or xdotool is
@@ -24,6 +25,8 @@ fail=0
 # One window at a time: the programs of one Wine prefix share its desktop.
 python3 "$here/window_frames.py" "$exe" "$here/../assets" --prefix wine --focus \
   --headless "$tutor" --only scale2-int || fail=1
+python3 "$here/window_frames.py" "$exe" "$here/../assets" --prefix wine --focus \
+  --headless "$tutor" --only fit-1366x768 || fail=1
 python3 "$here/windows_sound.py" "$exe" "$here/../assets" "$work/sound"
 rc=$?
 [ $rc = 0 ] || [ $rc = 77 ] || fail=1

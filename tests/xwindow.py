@@ -93,14 +93,16 @@ class Window:
     """The tutor in a window of its own X server. Use as a context manager."""
 
     def __init__(self, tutor, assets, workdir, args=(), screen=(1024, 768), env=None,
-                 wm=False, prefix=(), focus=False):
+                 wm=False, prefix=(), focus=False, first_screen=None):
         """prefix: words the program runs under (e.g. wine); focus: give the window the
         input focus and type through XTEST rather than send events to it (Wine reads
         a sent event's key by the keyboard's current state, so that shift+equal comes
-        as =)."""
+        as =); first_screen: the X server has this screen 0 (width, height) and the
+        program opens on its screen 1, of the size screen."""
         self.tutor, self.assets, self.dir = tutor, assets, workdir
         self.prefix, self.focus = list(prefix), focus
         self.args, self.screen, self.extra_env, self.want_wm = list(args), screen, env or {}, wm
+        self.first_screen = first_screen
         os.makedirs(workdir, exist_ok=True)
         self.trace = os.path.join(workdir, "trace")
         self.captures = os.path.join(workdir, "captures")
@@ -123,8 +125,12 @@ class Window:
     def _start(self):
         r, w = os.pipe()
         sw, sh = self.screen
+        screens = ["-screen", "0", f"{sw}x{sh}x24"]
+        if self.first_screen:
+            fw, fh = self.first_screen
+            screens = ["-screen", "0", f"{fw}x{fh}x24", "-screen", "1", f"{sw}x{sh}x24"]
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{sw}x{sh}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), *screens, "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(xvfb)
         os.close(w)
@@ -135,7 +141,8 @@ class Window:
                 raise RuntimeError("Xvfb did not start")
             number += c
         os.close(r)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(),
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip() +
+                        (".1" if self.first_screen else ""),
                         SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(self.extra_env)
@@ -288,6 +295,21 @@ class Window:
                       "the Ctrl+F5 screenshot", start)
         with open(path, "rb") as f:
             return f.read(), path
+
+    def placed(self):
+        """Where the window manager shows the window: its inside's x, y, width, height on
+        the screen and its frame's left, right, top and bottom (_NET_FRAME_EXTENTS; zeros
+        without a window manager)."""
+        info = subprocess.run(["xwininfo", "-id", self.wid], env=self.env, capture_output=True,
+                              text=True, timeout=10, check=True).stdout
+        field = {k.strip(): v.strip() for k, _, v in
+                 (l.partition(":") for l in info.splitlines() if ":" in l)}
+        inside = tuple(int(field[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
+        prop = subprocess.run(["xprop", "-id", self.wid, "_NET_FRAME_EXTENTS"], env=self.env,
+                              capture_output=True, text=True, timeout=10).stdout
+        frame = tuple(int(v) for v in prop.partition("=")[2].split(",")) if "=" in prop else (0,) * 4
+        return inside, frame
 
     def grab(self):
         """The X window as it is on the screen: (width, height, RGB bytes)."""

@@ -17,11 +17,17 @@
 // The program has its own entry (main, not SDL_main): it tells SDL so before SDL_Init.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#ifdef _WIN32
+#include <SDL_syswm.h>  // the window's HWND, and <windows.h>
+
+#include <cwchar>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -303,6 +309,43 @@ class Presenter {
   Row rows_[2];
 };
 
+#ifdef _WIN32
+// A second copy's window placed clear of the first's, a title bar's height down and to the
+// right: Windows would show it exactly on the first. (X window managers place a window
+// their own way only when it does not ask for a place; the tutor asks for the middle.)
+WindowSpot past_other_copy(SDL_Window* window, WindowSpot at, const SDL_Rect& room,
+                           const WindowSize& size, int top, int right, int bottom, int left) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const HWND self = SDL_GetWindowWMInfo(window, &info) ? info.info.win.window : nullptr;
+  wchar_t title[256] = {};
+  MultiByteToWideChar(CP_UTF8, 0, kTitle, -1, title, 256);
+  const int step = std::max(top, 24);
+  for (int tries = 0; tries < 16; ++tries) {
+    bool taken = false;
+    for (HWND w = nullptr; !taken && (w = FindWindowExW(nullptr, w, L"SDL_app", nullptr));) {
+      wchar_t other[256] = {};
+      POINT p{0, 0};
+      // Within a step of the spot: the window manager may have moved it by a frame's width.
+      taken = w != self && IsWindowVisible(w) && GetWindowTextW(w, other, 256) > 0 &&
+              std::wcsncmp(other, title, 9) == 0 && ClientToScreen(w, &p) &&
+              std::abs(p.x - at.x) < step && std::abs(p.y - at.y) < step;
+    }
+    if (!taken) break;
+    at.x += step, at.y += step;
+    if (at.x + size.width + right > room.x + room.w ||
+        at.y + size.height + bottom > room.y + room.h)
+      at = {room.x + left, room.y + top};
+  }
+  return at;
+}
+#else
+WindowSpot past_other_copy(SDL_Window*, WindowSpot at, const SDL_Rect&, const WindowSize&, int, int,
+                           int, int) {
+  return at;
+}
+#endif
+
 class SdlHost;
 SdlHost* running_host = nullptr;  // the host that runs, for the lost display's hook
 void display_lost();
@@ -321,6 +364,13 @@ class SdlHost final : public Host {
       // No Wayland display can be reached then; its library would only say so on stderr.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
+    if (kX11Display && !SDL_getenv("SDL_VIDEO_X11_XRANDR") && x11_screen_named() > 0) {
+      // On a second X screen (DISPLAY=:N.1) SDL's displays of every screen lie at the same
+      // places, and SDL finds a window's display by its place: it would open the window on
+      // screen 0, and ask screen 0's window manager for full screen. Without RandR it knows
+      // the display's own screen alone.
+      SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       running_host = nullptr;
       no_display();
@@ -333,13 +383,7 @@ class SdlHost final : public Host {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0)
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int s = std::max(opt_.scale, 1);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * s,
-                               kHeight * s, flags);
-    if (!window_) fail("cannot open the window");
-    SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    open_window();
     watch_x11_window(window_);
     if (!SDL_GetWindowSurface(window_)) fail("cannot draw into the window");
     presenter_ = std::make_unique<Presenter>(
@@ -352,6 +396,65 @@ class SdlHost final : public Host {
     open_audio();
     start_ = Clock::now();
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  // The window: on the X screen the display names, at the scale asked for or the largest
+  // that fits, centred with its frame in the screen's usable area (less the task bar or
+  // panels), never off it. It is made hidden, so that the window manager can say what
+  // frame it will give it before it is placed, and shown placed.
+  void open_window() {
+    window_ =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) fail("cannot open the window");
+    SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+    const Frame f = window_frame(true);
+    place_window(f, true);
+    if (opt_.fullscreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window_);
+    // A manager that had not said before the window was shown has framed it now.
+    if (!f.known) {
+      const Frame shown = window_frame(false);
+      if (shown.known) place_window(shown, false);
+    }
+  }
+
+  struct Frame {
+    bool known = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+
+  // The frame the window manager puts around the window; a generous guess when it has not
+  // said (a title bar and thin borders, as Windows and the usual desktops draw them).
+  Frame window_frame(bool ask) {
+    Frame f;
+    if (kX11Display) {
+      f.known = x11_frame(window_, ask, f.left, f.top, f.right, f.bottom);
+    } else {
+      f.known = SDL_GetWindowBordersSize(window_, &f.top, &f.left, &f.bottom, &f.right) == 0;
+    }
+    if (!f.known) f.left = f.right = f.bottom = 8, f.top = 40;
+    return f;
+  }
+
+  // Sizes and places the window for that frame. note: say so when the scale asked for
+  // does not fit.
+  void place_window(const Frame& f, bool note) {
+    SDL_Rect room{0, 0, kWidth * 2, kHeight * 2};
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0) SDL_GetDisplayBounds(0, &room);
+    const WindowSize size =
+        window_size(opt_.scale, room.w - f.left - f.right, room.h - f.top - f.bottom);
+    if (note && size.fitted) {
+      std::fprintf(stderr, "tutor: --scale %d does not fit the screen: the window is %d x %d\n",
+                   opt_.scale, size.width, size.height);
+    }
+    WindowSpot at = window_spot(room.x, room.y, room.w, room.h, size.width, size.height, f.left,
+                                f.top, f.right, f.bottom);
+    at = past_other_copy(window_, at, room, size, f.top, f.right, f.bottom, f.left);
+    // SDL places the window by its frame as it last heard of it, from the events.
+    SDL_PumpEvents();
+    SDL_SetWindowSize(window_, size.width, size.height);
+    SDL_SetWindowPosition(window_, at.x, at.y);
   }
 
   void shutdown() override {

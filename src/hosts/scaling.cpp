@@ -85,4 +85,19 @@ ScaleLayout scale_layout(int width, int height, ScaleMode mode) {
   return l;
 }
 
+WindowSize window_size(int scale, int room_w, int room_h) {
+  constexpr int w = platform::kWidth, h = platform::kHeight;
+  if (scale > 0 && w * scale <= room_w && h * scale <= room_h) return {w * scale, h * scale, false};
+  // The largest 4:3 of whole pixels: a width of a multiple of 4.
+  int width = std::min(room_w, room_h * 4 / 3) / 4 * 4;
+  width = std::max(width, w / 2);
+  return {width, width / 4 * 3, scale > 0};
+}
+
+WindowSpot window_spot(int x, int y, int w, int h, int width, int height, int left, int top,
+                       int right, int bottom) {
+  const int outer_w = left + width + right, outer_h = top + height + bottom;
+  return {x + std::max(0, (w - outer_w) / 2) + left, y + std::max(0, (h - outer_h) / 2) + top};
+}
+
 }  // namespace hosts

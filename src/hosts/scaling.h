@@ -41,4 +41,25 @@ struct ScaleLayout {
 
 ScaleLayout scale_layout(int width, int height, ScaleMode mode);
 
+// The window's first size in a room of room_w x room_h window pixels (the screen's usable
+// area less the window's frame). Scale 0 asks for the largest 4:3 that fits; a scale N
+// asks for the frame at N, and gets the largest 4:3 that fits when that does not (fitted is
+// then true). Never smaller than half the frame.
+struct WindowSize {
+  int width = 0, height = 0;
+  bool fitted = false;
+};
+
+WindowSize window_size(int scale, int room_w, int room_h);
+
+// Where the window's inside goes so that the window with its frame (left, top, right,
+// bottom) lies centred in the usable area (x, y, w, h); on a screen smaller than the
+// window, its top left corner stays on the screen (the title bar can be grabbed).
+struct WindowSpot {
+  int x = 0, y = 0;
+};
+
+WindowSpot window_spot(int x, int y, int w, int h, int width, int height, int left, int top,
+                       int right, int bottom);
+
 }  // namespace hosts

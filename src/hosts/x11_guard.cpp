@@ -1,8 +1,10 @@
 #include "hosts/x11_guard.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/seam/core.h"
 
@@ -45,6 +47,52 @@ int on_io_error(Display*) {
 bool is_x11() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// The window's display connection and X window; false when it is not an X window.
+bool x_window_of(SDL_Window* window, Display*& d, Window& w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!is_x11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  d = info.info.x11.display, w = info.info.x11.window;
+  return true;
+}
+
+// A property of 32-bit values: up to n of them into out; how many there were.
+int cardinals(Display* d, Window w, const char* name, long* out, int n) {
+  const Atom prop = XInternAtom(d, name, True);
+  if (prop == None) return 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, prop, 0, n, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
+    return 0;
+  int got = 0;
+  if (data && format == 32) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    for (; got < n && got < static_cast<int>(count); ++got) out[got] = v[got];
+  }
+  if (data) XFree(data);
+  return got;
+}
+
+Window root_of(Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) ? a.root : DefaultRootWindow(d);
+}
+
+// A client message to the window's root, as the window manager takes requests.
+void ask_manager(Display* d, Window w, const char* what) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, what, False);
+  e.xclient.format = 32;
+  XSendEvent(d, root_of(d, w), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
 }
 #endif
 
@@ -101,6 +149,46 @@ void set_x11_title(const char* utf8) {
   XFlush(display);
 #else
   (void)utf8;
+#endif
+}
+
+int x11_screen_named() {
+  const char* name = SDL_getenv("DISPLAY");
+  const char* colon = name ? std::strrchr(name, ':') : nullptr;
+  const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+  return dot ? std::atoi(dot + 1) : 0;
+}
+
+bool x11_frame(SDL_Window* window, bool ask, int& left, int& top, int& right, int& bottom) {
+#ifdef TUTOR_HAVE_X11
+  Display* d = nullptr;
+  Window w = 0;
+  if (!x_window_of(window, d, w)) return false;
+  long v[4] = {};
+  auto read = [&] { return cardinals(d, w, "_NET_FRAME_EXTENTS", v, 4) == 4; };
+  bool got = read();
+  long manager = 0;
+  if (!got && cardinals(d, root_of(d, w), "_NET_SUPPORTING_WM_CHECK", &manager, 1) != 1) {
+    left = top = right = bottom = 0;  // no window manager: no frame
+    return true;
+  }
+  if (!got && ask) {
+    ask_manager(d, w, "_NET_REQUEST_FRAME_EXTENTS");
+    // A manager answers at once; one that is busy or ignores the request leaves the
+    // frame to be read again once the window is shown.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!(got = read()) && std::chrono::steady_clock::now() < end) {
+      XSync(d, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (!got) return false;
+  left = static_cast<int>(v[0]), right = static_cast<int>(v[1]);
+  top = static_cast<int>(v[2]), bottom = static_cast<int>(v[3]);
+  return true;
+#else
+  (void)window, (void)ask, (void)left, (void)top, (void)right, (void)bottom;
+  return false;
 #endif
 }
 

@@ -22,5 +22,12 @@ bool x11_window_gone();
 // The window's title in UTF-8 as the window managers read it (_NET_WM_NAME) and as the
 // older ones do (WM_NAME, as UTF8_STRING).
 void set_x11_title(const char* utf8);
+// The screen the display's name gives (DISPLAY=:N.S), 0 when it names none.
+int x11_screen_named();
+// The window manager's frame around the window (_NET_FRAME_EXTENTS), none when no window
+// manager runs: false when one runs and has not said. ask: before the window is shown, ask the
+// manager for it
+// (_NET_REQUEST_FRAME_EXTENTS) and wait a moment for the answer.
+bool x11_frame(SDL_Window* window, bool ask, int& left, int& top, int& right, int& bottom);
 
 }  // namespace hosts

@@ -116,3 +116,35 @@ TEST(Scaling, LayoutPlacesThePicture) {
   EXPECT_EQ(cut.rows.taps.front().a, 40);
   EXPECT_GT(cut.cols.first[0], cut.cols.last[0]);  // pixel 0 is not in the window
 }
+
+TEST(Scaling, WindowFitsTheRoom) {
+  const struct {
+    int scale, room_w, room_h;
+    int width, height;
+    bool fitted;
+  } cases[] = {
+      {0, 1364, 743, 988, 741, false},     // 1366 x 768 less a title bar: height-bound
+      {0, 1918, 1055, 1404, 1053, false},  // 1920 x 1080
+      {0, 1022, 2000, 1020, 765, false},   // a tall room: width-bound
+      {0, 1280, 960, 1280, 960, false},    // exactly a whole scale
+      {2, 1918, 1055, 1280, 960, false},   // the scale asked for fits
+      {3, 1918, 1055, 1404, 1053, true},   // it does not: the largest that fits
+      {1, 600, 400, 532, 399, true},       // not even the frame itself
+      {0, 200, 100, 320, 240, false},      // a tiny room: never under half the frame
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scale << ": " << c.room_w << " x " << c.room_h);
+    const hosts::WindowSize s = hosts::window_size(c.scale, c.room_w, c.room_h);
+    EXPECT_EQ(s.width, c.width);
+    EXPECT_EQ(s.height, c.height);
+    EXPECT_EQ(s.fitted, c.fitted);
+    EXPECT_EQ(s.width * 3, s.height * 4);
+  }
+  // Centred with its frame; a window larger than the screen keeps its title bar on it.
+  const hosts::WindowSpot at = hosts::window_spot(0, 30, 1366, 738, 988, 711, 1, 20, 1, 5);
+  EXPECT_EQ(at.x, 1 + (1366 - 990) / 2);
+  EXPECT_EQ(at.y, 30 + 20 + (738 - 736) / 2);
+  const hosts::WindowSpot big = hosts::window_spot(0, 0, 800, 600, 1280, 960, 1, 20, 1, 5);
+  EXPECT_EQ(big.x, 1);
+  EXPECT_EQ(big.y, 20);
+}

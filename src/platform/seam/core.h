@@ -21,7 +21,7 @@ struct Options {
   bool trace_draw = false;
   bool fullscreen = false;
   bool mute = false;
-  int scale = 2;
+  int scale = 0;  // the window's scale; 0: the largest that fits the screen
   // --scale-mode int: the window shows the frame at whole scales only (else sharp scaling).
   bool whole_scaling = false;
   std::string keys;  // the key script's text (from --keys or --keys-file)
