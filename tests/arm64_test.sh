@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The arm64 program (scripts/build-arm64.sh) under qemu-aarch64-static, against this build:
+#   arm64_test.sh TUTOR SOURCE_DIR ARM_DIR
+# TUTOR is this machine's program, ARM_DIR the arm64 build folder (build-arm64/), whose
+# sysroot/ holds the arm64 libraries qemu runs its programs with. Checks:
+#   - the program is a 64-bit ARM one; its package tutor_VERSION_arm64.deb is for arm64,
+#     depends on the arm64 libraries, holds the files this build installs, and its program,
+#     unpacked, finds its data by itself and reaches the main menu;
+#   - every scenario gives its expected trace byte for byte, and its screenshots, final
+#     frame and --wav recording equal this program's of the same run;
+#   - the unit tests; the readers' fuzz corpora replayed; the FM emulator's differential
+#     test (opl_diff), on the same programs of register writes as this machine's;
+#   - the real window under Xvfb (window_frames.py, every session): each grab equals the
+#     program's frame, and the frame equals this program's headless screenshot.
+# The checks run side by side, each one's time printed. Exit status 77 when qemu or the
+# arm64 build is missing.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+tutor=$(realpath "$1") src=$(realpath "$2") arm=$(realpath -m "$3")
+command -v qemu-aarch64-static >/dev/null ||
+  { echo "SKIP: no qemu-aarch64-static (scripts/deps.sh arm64)"; exit 77; }
+[ -x "$arm/tutor" ] && [ -d "$arm/sysroot" ] ||
+  { echo "SKIP: no $arm/tutor (scripts/build-arm64.sh)"; exit 77; }
+qemu=(qemu-aarch64-static -L "$arm/sysroot")
+work="$arm/qemu-test"
+rm -rf "$work" && mkdir -p "$work"
+. "$here/scenario_pair.sh"
+export tutor src arm work
+export -f scenario_run
+
+package() {
+  file -b "$arm/tutor" | grep -q 'ARM aarch64' || echo "FAIL: $arm/tutor is not an arm64 program"
+  local deb
+  deb=$(ls "$arm"/tutor_*_arm64.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "FAIL: no tutor_VERSION_arm64.deb in $arm"; return; }
+  local info
+  info=$(dpkg-deb -I "$deb")
+  grep -q '^ Architecture: arm64$' <<<"$info" || echo "FAIL: the package is not for arm64"
+  grep -q '^ Depends:.*libsdl2-2\.0-0.*' <<<"$info" || echo "FAIL: the package has no library dependencies"
+  dpkg-deb -x "$deb" "$work/deb"
+  cmake --install "$(dirname "$tutor")" --prefix "$work/here/usr" >/dev/null
+  diff <(cd "$work/here" && find . | sort) <(cd "$work/deb" && find . | sort) >"$work/files.diff" ||
+    { echo "FAIL: the package's files are not this build's:"; head -n 10 "$work/files.diff"; }
+  mkdir -p "$work/elsewhere"
+  (cd "$work/elsewhere" && "${qemu[@]}" "$work/deb/usr/games/tutor" --headless \
+     --keys "Enter 2 Esc Esc" --trace "$work/deb.trace" >/dev/null 2>&1) ||
+    echo "FAIL: the packaged program ended with status $?"
+  grep -q ' text 10 100 15 8x8 2 "<1> ' "$work/deb.trace" || echo "FAIL: the packaged program shows no main menu"
+  grep -q ' open "pc[0-9]*.dat" ok' "$work/deb.trace" || echo "FAIL: the packaged program finds no pictures"
+}
+
+scenarios() {  # every scenario's trace, then its pictures and sound against this program's
+  local names failed
+  names=$(cd "$src/tests/scenarios" && ls *.keys | sed 's/\.keys$//')
+  mkdir -p "$work/scenarios"
+  failed=$(printf '%s\n' $names | xargs -P "${JOBS:-8}" -I{} bash -c \
+    'TUTOR_WRAPPER="qemu-aarch64-static -L $arm/sysroot" SCENARIO_OUT="$work/scenarios/{}" \
+       "$src/tests/run_scenario.sh" "$arm/tutor" "$src/tests/scenarios/{}.keys" "$src/assets" \
+       >"$work/scenarios/{}.log" 2>&1 || echo {}')
+  for n in $failed; do
+    echo "FAIL: scenario $n under qemu:"
+    head -n 20 "$work/scenarios/$n.log"
+  done
+  failed=$(printf '%s\n' $names | xargs -P "${JOBS:-8}" -I{} bash -c '
+    scenario_run "$src" "$work/pairs/{}/here" {} "$tutor"
+    scenario_run "$src" "$work/pairs/{}/arm64" {} qemu-aarch64-static -L "$arm/sysroot" "$arm/tutor"
+    diff -r "$work/pairs/{}/here" "$work/pairs/{}/arm64" >/dev/null || echo {}')
+  for n in $failed; do
+    echo "FAIL: scenario $n: arm64's pictures, sound or output differ from this program's:"
+    diff -rq "$work/pairs/$n/here" "$work/pairs/$n/arm64" | head -n 5
+  done
+  echo "$(printf '%s\n' $names | wc -l) scenarios, $(cd "$work/pairs" && find . -path './*/arm64/*.png' | wc -l)" \
+    "screenshots and $(cd "$work/pairs" && find . -path './*/arm64/*.wav' | wc -l) recordings compared"
+}
+
+unit() {
+  "${qemu[@]}" "$arm/tests/tutor_tests" --gtest_brief=1 >"$work/unit.log" 2>&1 ||
+    { echo "FAIL: the unit tests:"; grep -E '^\[  FAILED|Failure' "$work/unit.log" | head -n 20; }
+  grep -E '^\[  PASSED' "$work/unit.log"
+  for reader in picture voice melody opl; do
+    "${qemu[@]}" "$arm/tests/fuzz/replay_$reader" "$src/tests/fuzz/corpus/$reader" \
+      >"$work/replay_$reader.log" 2>&1 ||
+      { echo "FAIL: the $reader corpus:"; tail -n 5 "$work/replay_$reader.log"; }
+  done
+}
+
+fm() {
+  # The same seed writes the same programs here and there: the test covers the same cases.
+  mkdir -p "$work/opl/here" "$work/opl/arm64"
+  "$(dirname "$tutor")/tests/fuzz/opl_diff" --corpus "$work/opl/here" 20
+  "${qemu[@]}" "$arm/tests/fuzz/opl_diff" --corpus "$work/opl/arm64" 20
+  diff -rq "$work/opl/here" "$work/opl/arm64" >/dev/null ||
+    echo "FAIL: opl_diff writes other programs on arm64 than here"
+  "${qemu[@]}" "$arm/tests/fuzz/opl_diff" --samples 10000000 ||
+    echo "FAIL: opl_diff: the fast path differs from the original routine on arm64"
+}
+
+window() {
+  python3 "$here/window_frames.py" "$arm/tutor" "$src/assets" --prefix "${qemu[*]}" \
+    --headless "$tutor"
+  local rc=$?
+  [ $rc = 0 ] || [ $rc = 77 ] || echo "FAIL: the window under qemu"
+}
+
+checks=(package scenarios unit fm window)
+for c in "${checks[@]}"; do
+  (start=$SECONDS; $c >"$work/$c.out" 2>&1; echo "($((SECONDS - start)) s)" >>"$work/$c.out") &
+done
+wait
+fail=0
+for c in "${checks[@]}"; do
+  echo "== $c $(tail -n 1 "$work/$c.out")"
+  sed '$d' "$work/$c.out"
+  grep -q '^FAIL' "$work/$c.out" && fail=1
+done
+[ $fail = 0 ] && echo "arm64: all checks passed"
+exit $fail
