@@ -4,8 +4,9 @@
 # TUTOR is this machine's program, ARM_DIR the arm64 build folder (build-arm64/), whose
 # sysroot/ holds the arm64 libraries qemu runs its programs with. Checks:
 #   - the program is a 64-bit ARM one; its package tutor_VERSION_arm64.deb is for arm64,
-#     depends on the arm64 libraries, holds the files this build installs, and its program,
-#     unpacked, finds its data by itself and reaches the main menu;
+#     depends on the arm64 libraries, has no error by lintian (where lintian is installed),
+#     holds the files this build installs, and its program, unpacked, finds its data by
+#     itself and reaches the main menu;
 #   - every scenario gives its expected trace byte for byte, and its screenshots, final
 #     frame and --wav recording equal this program's of the same run;
 #   - the unit tests; the readers' fuzz corpora replayed; the FM emulator's differential
@@ -37,6 +38,11 @@ package() {
   info=$(dpkg-deb -I "$deb")
   grep -q '^ Architecture: arm64$' <<<"$info" || echo "FAIL: the package is not for arm64"
   grep -q '^ Depends:.*libsdl2-2\.0-0.*' <<<"$info" || echo "FAIL: the package has no library dependencies"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+      { echo "FAIL: lintian finds errors in the package:"; grep '^E:' "$work/lintian.log"; }
+    grep '^W:' "$work/lintian.log"
+  fi
   dpkg-deb -x "$deb" "$work/deb"
   cmake --install "$(dirname "$tutor")" --prefix "$work/here/usr" >/dev/null
   diff <(cd "$work/here" && find . | sort) <(cd "$work/deb" && find . | sort) >"$work/files.diff" ||
