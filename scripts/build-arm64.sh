@@ -9,15 +9,23 @@
 # sources read for arm64 only) downloads them, and they are unpacked into
 # build-arm64/sysroot, which the compiler links with and qemu runs the programs in.
 # Installs the Debian packages it needs (the cross compiler, qemu, lintian) when missing.
+#   build-arm64.sh [armhf]
+# armhf: the same for 32-bit ARM (ARMv7: Raspberry Pi OS 32-bit on a Pi 2 or later), into
+# build-armhf/ (tests/arm64_test.sh takes that folder too).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-out="$top/build-arm64"
+arch=${1:-arm64}
+case $arch in
+  arm64) triplet=aarch64-linux-gnu ;;
+  armhf) triplet=arm-linux-gnueabihf ;;
+  *) echo "usage: $0 [armhf]" >&2; exit 2 ;;
+esac
+out="$top/build-$arch"
 jobs=${JOBS:-$(nproc)}
-arch=arm64 triplet=aarch64-linux-gnu
 
-"$top/scripts/deps.sh" arm64
+"$top/scripts/deps.sh" $arch
 
-# The arm64 libraries: what the program links with, and googletest for the unit tests.
+# The target's libraries: what the program links with, and googletest for the unit tests.
 libs=(libsdl2-dev libpng-dev libx11-dev libgtest-dev)
 apt_dir="$out/apt" sysroot="$out/sysroot"
 mkdir -p "$apt_dir/state/lists/partial" "$apt_dir/cache/archives/partial"
@@ -26,7 +34,7 @@ apt_opts=(-q -o APT::Architecture=$arch -o APT::Architectures::=$arch
   -o Dir::State="$apt_dir/state" -o Dir::State::status="$apt_dir/status"
   -o Dir::Cache="$apt_dir/cache" -o Dir::Etc::Preferences=/dev/null
   -o Dir::Etc::PreferencesParts=/dev/null)
-echo "== the arm64 libraries"
+echo "== the $arch libraries"
 apt-get "${apt_opts[@]}" update >"$apt_dir/update.log" 2>&1 ||
   { cat "$apt_dir/update.log"; exit 1; }
 wanted=$(apt-get "${apt_opts[@]}" -s install --no-install-recommends "${libs[@]}" | grep '^Inst ' | sort)
@@ -52,16 +60,17 @@ if [ "$(cat "$sysroot/.stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" >"$sysroot/.stamp"
 fi
 
-echo "== tutor for arm64"
-cmake -S "$top" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$triplet.cmake" \
-  -DTUTOR_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+echo "== tutor for $arch"
+cmake -S "$top" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/debian-cross.cmake" \
+  -DTUTOR_CROSS=$triplet -DTUTOR_SYSROOT="$sysroot" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTUTOR_WERROR=ON >/dev/null
 cmake --build "$out" -j "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+echo "$arch" >"$out/arch.txt"  # for tests/arm64_test.sh
 
 echo "== tutor_${version}_$arch.deb"
 # The dependencies: dpkg-shlibdeps on the program installed as in a package's build tree,
-# reading the arm64 libraries' symbols files.
+# reading the target's libraries' symbols files.
 pkg="$out/package"
 rm -rf "$pkg" && mkdir -p "$pkg/debian/tutor/DEBIAN"
 cmake --install "$out" --prefix "$pkg/debian/tutor/usr" --strip >/dev/null

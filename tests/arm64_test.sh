@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The arm64 program (scripts/build-arm64.sh) under qemu-aarch64-static, against this build:
 #   arm64_test.sh TUTOR SOURCE_DIR ARM_DIR
-# TUTOR is this machine's program, ARM_DIR the arm64 build folder (build-arm64/), whose
-# sysroot/ holds the arm64 libraries qemu runs its programs with. Checks:
-#   - the program is a 64-bit ARM one; its package tutor_VERSION_arm64.deb is for arm64,
-#     depends on the arm64 libraries, has no error by lintian (where lintian is installed),
+# TUTOR is this machine's program, ARM_DIR the arm64 build folder (build-arm64/; or
+# build-armhf/, the 32-bit program, under qemu-arm-static), whose sysroot/ holds the
+# libraries qemu runs its programs with. Checks:
+#   - the program is one for ARM; its package tutor_VERSION_ARCH.deb is for that
+#     architecture, depends on its libraries, has no error by lintian (where installed),
 #     holds the files this build installs, and its program, unpacked, finds its data by
 #     itself and reaches the main menu;
 #   - every scenario gives its expected trace byte for byte, and its screenshots, final
@@ -14,29 +15,33 @@
 #   - the real window under Xvfb (window_frames.py, every session): each grab equals the
 #     program's frame, and the frame equals this program's headless screenshot.
 # The checks run side by side, each one's time printed. Exit status 77 when qemu or the
-# arm64 build is missing.
+# ARM build is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tutor=$(realpath "$1") src=$(realpath "$2") arm=$(realpath -m "$3")
-command -v qemu-aarch64-static >/dev/null ||
-  { echo "SKIP: no qemu-aarch64-static (scripts/deps.sh arm64)"; exit 77; }
-[ -x "$arm/tutor" ] && [ -d "$arm/sysroot" ] ||
+[ -x "$arm/tutor" ] && [ -d "$arm/sysroot" ] && [ -f "$arm/arch.txt" ] ||
   { echo "SKIP: no $arm/tutor (scripts/build-arm64.sh)"; exit 77; }
-qemu=(qemu-aarch64-static -L "$arm/sysroot")
+arch=$(cat "$arm/arch.txt")
+case $arch in
+  arm64) emulator=qemu-aarch64-static elf='ARM aarch64' ;;
+  armhf) emulator=qemu-arm-static elf='32-bit LSB .* ARM, EABI5' ;;
+esac
+command -v $emulator >/dev/null || { echo "SKIP: no $emulator (scripts/deps.sh $arch)"; exit 77; }
+qemu=($emulator -L "$arm/sysroot")
 work="$arm/qemu-test"
 rm -rf "$work" && mkdir -p "$work"
 . "$here/scenario_pair.sh"
-export tutor src arm work
+export tutor src arm work emulator
 export -f scenario_run
 
 package() {
-  file -b "$arm/tutor" | grep -q 'ARM aarch64' || echo "FAIL: $arm/tutor is not an arm64 program"
+  file -b "$arm/tutor" | grep -Eq "$elf" || echo "FAIL: $arm/tutor is not an $arch program"
   local deb
-  deb=$(ls "$arm"/tutor_*_arm64.deb 2>/dev/null | head -n 1)
-  [ -n "$deb" ] || { echo "FAIL: no tutor_VERSION_arm64.deb in $arm"; return; }
+  deb=$(ls "$arm"/tutor_*_$arch.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || { echo "FAIL: no tutor_VERSION_$arch.deb in $arm"; return; }
   local info
   info=$(dpkg-deb -I "$deb")
-  grep -q '^ Architecture: arm64$' <<<"$info" || echo "FAIL: the package is not for arm64"
+  grep -q "^ Architecture: $arch\$" <<<"$info" || echo "FAIL: the package is not for $arch"
   grep -q '^ Depends:.*libsdl2-2\.0-0.*' <<<"$info" || echo "FAIL: the package has no library dependencies"
   if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
@@ -60,7 +65,7 @@ scenarios() {  # every scenario's trace, then its pictures and sound against thi
   names=$(cd "$src/tests/scenarios" && ls *.keys | sed 's/\.keys$//')
   mkdir -p "$work/scenarios"
   failed=$(printf '%s\n' $names | xargs -P "${JOBS:-8}" -I{} bash -c \
-    'TUTOR_WRAPPER="qemu-aarch64-static -L $arm/sysroot" SCENARIO_OUT="$work/scenarios/{}" \
+    'TUTOR_WRAPPER="$emulator -L $arm/sysroot" SCENARIO_OUT="$work/scenarios/{}" \
        "$src/tests/run_scenario.sh" "$arm/tutor" "$src/tests/scenarios/{}.keys" "$src/assets" \
        >"$work/scenarios/{}.log" 2>&1 || echo {}')
   for n in $failed; do
@@ -69,14 +74,14 @@ scenarios() {  # every scenario's trace, then its pictures and sound against thi
   done
   failed=$(printf '%s\n' $names | xargs -P "${JOBS:-8}" -I{} bash -c '
     scenario_run "$src" "$work/pairs/{}/here" {} "$tutor"
-    scenario_run "$src" "$work/pairs/{}/arm64" {} qemu-aarch64-static -L "$arm/sysroot" "$arm/tutor"
-    diff -r "$work/pairs/{}/here" "$work/pairs/{}/arm64" >/dev/null || echo {}')
+    scenario_run "$src" "$work/pairs/{}/arm" {} $emulator -L "$arm/sysroot" "$arm/tutor"
+    diff -r "$work/pairs/{}/here" "$work/pairs/{}/arm" >/dev/null || echo {}')
   for n in $failed; do
-    echo "FAIL: scenario $n: arm64's pictures, sound or output differ from this program's:"
-    diff -rq "$work/pairs/$n/here" "$work/pairs/$n/arm64" | head -n 5
+    echo "FAIL: scenario $n: $arch's pictures, sound or output differ from this program's:"
+    diff -rq "$work/pairs/$n/here" "$work/pairs/$n/arm" | head -n 5
   done
-  echo "$(printf '%s\n' $names | wc -l) scenarios, $(cd "$work/pairs" && find . -path './*/arm64/*.png' | wc -l)" \
-    "screenshots and $(cd "$work/pairs" && find . -path './*/arm64/*.wav' | wc -l) recordings compared"
+  echo "$(printf '%s\n' $names | wc -l) scenarios, $(cd "$work/pairs" && find . -path './*/arm/*.png' | wc -l)" \
+    "screenshots and $(cd "$work/pairs" && find . -path './*/arm/*.wav' | wc -l) recordings compared"
 }
 
 unit() {
@@ -92,13 +97,13 @@ unit() {
 
 fm() {
   # The same seed writes the same programs here and there: the test covers the same cases.
-  mkdir -p "$work/opl/here" "$work/opl/arm64"
+  mkdir -p "$work/opl/here" "$work/opl/arm"
   "$(dirname "$tutor")/tests/fuzz/opl_diff" --corpus "$work/opl/here" 20
-  "${qemu[@]}" "$arm/tests/fuzz/opl_diff" --corpus "$work/opl/arm64" 20
-  diff -rq "$work/opl/here" "$work/opl/arm64" >/dev/null ||
-    echo "FAIL: opl_diff writes other programs on arm64 than here"
+  "${qemu[@]}" "$arm/tests/fuzz/opl_diff" --corpus "$work/opl/arm" 20
+  diff -rq "$work/opl/here" "$work/opl/arm" >/dev/null ||
+    echo "FAIL: opl_diff writes other programs on $arch than here"
   "${qemu[@]}" "$arm/tests/fuzz/opl_diff" --samples 10000000 ||
-    echo "FAIL: opl_diff: the fast path differs from the original routine on arm64"
+    echo "FAIL: opl_diff: the fast path differs from the original routine on $arch"
 }
 
 window() {
@@ -119,5 +124,5 @@ for c in "${checks[@]}"; do
   sed '$d' "$work/$c.out"
   grep -q '^FAIL' "$work/$c.out" && fail=1
 done
-[ $fail = 0 ] && echo "arm64: all checks passed"
+[ $fail = 0 ] && echo "$arch: all checks passed"
 exit $fail
