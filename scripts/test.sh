@@ -4,19 +4,45 @@
 # normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # browser tests of the web build (web/test.sh). Installs missing Debian packages (and the
 # npm packages of web/) first.
+#   test.sh [--arm64]
+# --arm64 also cross-builds the arm64 program (scripts/build-arm64.sh, build-arm64/), which
+# the normal build's "arm64" test then runs under qemu (about a minute beside the others);
+# without it that test is left out. On a machine that is not x86-64 (a Raspberry Pi) the
+# Windows program and the arm64 cross-build are left out, with a line: Wine runs the
+# x86-64 Windows program only on x86-64, and the native build is the arm64 one there.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+arm64=0
+for arg in "$@"; do
+  case $arg in
+    --arm64) arm64=1 ;;
+    *) echo "usage: $0 [--arm64]" >&2; exit 2 ;;
+  esac
+done
 "$top/scripts/deps.sh" test
 jobs=$(nproc)
-echo "== build-win (${SECONDS} s)"
-"$top/scripts/build-windows.sh"
+machine=$(uname -m)
+if [ "$machine" = x86_64 ]; then
+  echo "== build-win (${SECONDS} s)"
+  "$top/scripts/build-windows.sh"
+else
+  echo "== build-win left out: Wine runs the x86-64 Windows program on x86-64 only (this is $machine)"
+fi
+skip=(-E '^arm64$')
+if [ $arm64 = 1 ] && [ "$machine" = x86_64 ]; then
+  echo "== build-arm64 (${SECONDS} s)"
+  "$top/scripts/build-arm64.sh"
+  skip=()
+elif [ $arm64 = 1 ]; then
+  echo "== build-arm64 left out: this machine ($machine) builds and tests its own program natively"
+fi
 for variant in build build-asan; do
   extra=(-DTUTOR_WERROR=ON)
   [ $variant = build-asan ] && extra+=(-DTUTOR_SANITIZE=ON)
   echo "== $variant (${SECONDS} s)"
   cmake -S "$top" -B "$top/$variant" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
   cmake --build "$top/$variant" -j "$jobs"
-  (cd "$top/$variant" && ctest --output-on-failure -j "$jobs")
+  (cd "$top/$variant" && ctest --output-on-failure -j "$jobs" "${skip[@]}")
 done
 echo "== web (${SECONDS} s)"
 "$top/web/test.sh"

@@ -14,7 +14,8 @@ check_tree() {  # check_tree ROOT_WITH_PREFIX LABEL
   local root=$1 label=$2
   for f in games/tutor share/games/tutor/pc1.dat share/games/tutor/pc36.dat \
            share/applications/org.kvo.Tutor.desktop share/metainfo/org.kvo.Tutor.metainfo.xml \
-           share/man/man6/tutor.6 share/icons/hicolor/48x48/apps/org.kvo.Tutor.png \
+           share/man/man6/tutor.6.gz share/doc/tutor/changelog.gz \
+           share/icons/hicolor/48x48/apps/org.kvo.Tutor.png \
            share/icons/hicolor/256x256/apps/org.kvo.Tutor.png share/doc/tutor/nukedopl/nukedopl.c \
            share/doc/tutor/nukedopl/COPYING; do
     [ -e "$root/$f" ] || { echo "FAIL ($label): $f is not installed"; fail=1; }

@@ -66,22 +66,13 @@ done
 
 # The same runs with a final screenshot and a recording, on both systems: every picture
 # and recording equal byte for byte.
+. "$(dirname "$0")/scenario_pair.sh"
 pair() {  # NAME
-  local n=$1 args=()
-  [ -f "$src/tests/scenarios/$n.args" ] && read -r -a args <"$src/tests/scenarios/$n.args"
-  for side in linux windows; do
-    local d="$work/pairs/$n/$side"
-    mkdir -p "$d"
-    local run=("$tutor")
-    [ $side = windows ] && run=(wine "$exe")
-    (cd "$d" && "${run[@]}" --headless --seed 1 --data "$src/assets" \
-      --keys-file "$src/tests/scenarios/$n.keys" --screenshot end.png --wav sound.wav \
-      "${args[@]}" >stdout 2>stderr)
-    echo "exit $?" >>"$d/stdout"
-  done
-  diff -r "$work/pairs/$n/linux" "$work/pairs/$n/windows" >/dev/null || echo "$n"
+  scenario_run "$src" "$work/pairs/$1/linux" "$1" "$tutor"
+  scenario_run "$src" "$work/pairs/$1/windows" "$1" wine "$exe"
+  diff -r "$work/pairs/$1/linux" "$work/pairs/$1/windows" >/dev/null || echo "$1"
 }
-export -f pair
+export -f pair scenario_run
 export tutor
 failed=$(printf '%s\n' $names | xargs -P "${JOBS:-4}" -I{} bash -c 'pair {}')
 for n in $failed; do

@@ -29,6 +29,9 @@ class Writer {
  public:
   explicit Writer(std::uint64_t seed) : rng_(seed) {}
 
+  // Every draw is sequenced (a statement of its own, or a ?: condition before its branch):
+  // the order of a call's arguments or of an operator's operands is the compiler's, and the
+  // programs of a seed must be the same on every machine.
   int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint64_t>(n)); }
   bool chance(int percent) { return pick(100) < percent; }
   std::vector<std::uint8_t> take() { return std::move(bytes_); }
@@ -69,9 +72,16 @@ class Writer {
       const int base = bank << 8 | slot;
       write(0x20 + base, pick(256));
       write(0x40 + base, chance(70) ? pick(64) : pick(256));
-      write(0x60 + base, (4 + pick(12)) << 4 | pick(16));  // an attack that moves
-      write(0x80 + base,
-            chance(50) ? pick(256) : pick(16) << 4 | (8 + pick(8)));  // a quick release
+      const int attack = 4 + pick(12);  // an attack that moves
+      write(0x60 + base, attack << 4 | pick(16));
+      int release = 0;
+      if (chance(50)) {
+        release = pick(256);
+      } else {
+        release = pick(16) << 4;
+        release |= 8 + pick(8);  // a quick release
+      }
+      write(0x80 + base, release);
       write(0xE0 + base, opl3 ? pick(8) : pick(4));
     }
     write(0xC0 + (bank << 8 | ch), opl3 ? pick(256) : pick(16));
@@ -122,8 +132,9 @@ class Writer {
     for (int i = 0; i < writes; ++i) {
       const int ch = pick(9), bank = chance(10) ? 1 : 0;
       const int reg = 0xB0 + (bank << 8 | ch);
-      write(reg, (chance(50) ? 0x20 : 0) | pick(32),
-            flood ? 0 : static_cast<std::uint64_t>(pick(3)));
+      const std::uint64_t gap = flood ? 0 : static_cast<std::uint64_t>(pick(3));
+      const int key_on = chance(50) ? 0x20 : 0;
+      write(reg, key_on | pick(32), gap);
     }
     wait(pause());
   }
@@ -133,7 +144,9 @@ class Writer {
     for (int ch = 6; ch < 9; ++ch) note_on(0, ch);
     const int beats = 5 + pick(40);
     for (int b = 0; b < beats; ++b) {
-      write(0xBD, (chance(80) ? 0x20 : 0) | (pick(256) & 0xDF), pause() / 4);
+      const std::uint64_t gap = pause() / 4;
+      const int rhythm_on = chance(80) ? 0x20 : 0;
+      write(0xBD, rhythm_on | (pick(256) & 0xDF), gap);
       if (chance(20)) note_on(0, 6 + pick(3));
     }
     write(0xBD, pick(256) & 0xC0);  // rhythm mode off again
@@ -164,7 +177,8 @@ class Writer {
     const int records = 10 + pick(300);
     for (int i = 0; i < records; ++i) {
       const int reg = pick(512);
-      write(reg, pick(256), chance(90) ? static_cast<std::uint64_t>(pick(64)) : pause());
+      const std::uint64_t gap = chance(90) ? static_cast<std::uint64_t>(pick(64)) : pause();
+      write(reg, pick(256), gap);
     }
   }
 
