@@ -16,12 +16,16 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::division {
 
 namespace {
 
 State own;
+
+// The marker moves with the left and right arrows.
+constexpr std::uint16_t kMarkerKeys[] = {platform::ext_key(75), platform::ext_key(77)};
 
 std::int16_t value_of(const Str& s) {
   return static_cast<std::int16_t>(common::parse_integer(s));
@@ -31,6 +35,7 @@ std::int16_t value_of(const Str& s) {
 void wait_for_key() {
   ENTR();
   BEEP();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
   CLRENTR();
 }
@@ -244,6 +249,7 @@ void show_worked_example() {
   SETCOLOR(15);
   start_steps();
   ENTR();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
   while (own.K2 <= own.K5) {
     bring_down(true);
@@ -317,6 +323,7 @@ void practise() {
     // The pupil shows with the marker how far the digits come down.
     own.K6 = 9999;
     own.K7 = own.LK2;
+    platform::input_reads(kMarkerKeys);
     do {
       while (!KEYPRESSED()) {
         SETCOLOR(RANDOM(15));
@@ -401,6 +408,7 @@ void lessons::chapter_division() {
   using namespace division;
   for (;;) {
     draw_level_menu();
+    platform::input_reads();
     own.CH5 = READKEY();
     if (own.CH5 == 27) {
       own.CH5 = '1';

@@ -12,6 +12,7 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::number_line {
 
@@ -219,6 +220,7 @@ void lessons::chapter_number_line() {
     OUTTEXTXY(16, 140, "     לוגרת (2)"_t);
     SETCOLOR(14);
     OUTTEXTXY(10, 450, "<ESC>...............האיצי"_t);
+    platform::input_reads();
     own.CH6 = READKEY();
     CHR = own.CH6;
     // Thick lines from here on, for the rest of the run: nothing sets them back.

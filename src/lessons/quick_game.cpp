@@ -11,6 +11,7 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::quick_game {
 
@@ -46,6 +47,7 @@ void game_choice() {
   SETCOLOR(15);
   OUTTEXTXY1(20, 110, "Jogo da Multiplicação (1)"_t);
   OUTTEXTXY1(20, 160, "Jogo da Divisão       (2)"_t);
+  platform::input_reads();
   own.SUG = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 160, Str::of(own.SUG));
   SETFILLSTYLE(SOLIDFILL, 9);
@@ -71,6 +73,7 @@ void speed_choice() {
   BAR(0, 235, GETMAXX(), 320);
   OUTTEXTXY(20, 250, "Escolha sua velocidade para responder"_t);
   OUTTEXTXY(20, 290, "apertando uma tecla de 1 a 9 :  "_t);
+  platform::input_reads();
   CH = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 290, Str::of(CH));
   own.ST1 = CH >= '1' && CH <= '9' ? Str::of(CH) : "1"_t;
@@ -133,6 +136,7 @@ void exercise() {
   }
   own.I3 = 1;
   own.ST2 = Str();
+  platform::input_reads();
   while (own.I3 < 30 && own.CHN != 27) {
     DELAYF(static_cast<std::int16_t>(150 - 10 * own.I4));
     if (KEYPRESSED()) take_key();
@@ -186,6 +190,7 @@ void lessons::chapter_quick_game() {
     OUTTEXTXY1(238, 440, "Sua pontuação final: "_t + CST(own.NIKUD));
   }
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  platform::input_reads();
   READKEY();
   CLEARDEVICE();
   CH = '1';
