@@ -24,6 +24,10 @@ namespace {
 
 State own;
 
+// The level menu's lines "<1>" and "<2>", and the mode menu's: a tap on one is its number.
+constexpr platform::touch_spot kLevelSpots[] = {{0, 132, 639, 159, '1'}, {0, 160, 639, 191, '2'}};
+constexpr platform::touch_spot kModeSpots[] = {{0, 276, 639, 303, '1'}, {0, 304, 639, 335, '2'}};
+
 // The marker moves with the left and right arrows.
 constexpr std::uint16_t kMarkerKeys[] = {platform::ext_key(75), platform::ext_key(77)};
 
@@ -408,7 +412,7 @@ void lessons::chapter_division() {
   using namespace division;
   for (;;) {
     draw_level_menu();
-    platform::input_reads();
+    platform::input_reads({}, kLevelSpots);
     own.CH5 = READKEY();
     if (own.CH5 == 27) {
       own.CH5 = '1';
@@ -427,6 +431,7 @@ void lessons::chapter_division() {
     OUTTEXTXY(16, 288, "<1>       תואמגוד"_t);
     OUTTEXTXY(16, 320, "<2>        לוגרית"_t);
     do {
+      platform::input_reads({}, kModeSpots);
       own.CH5 = READKEY();
     } while (own.CH5 != '1' && own.CH5 != '2');
     SWT = own.CH5 - '0';

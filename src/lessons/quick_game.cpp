@@ -19,6 +19,11 @@ namespace {
 
 State own;
 
+// The game's two kinds, "(1)" and "(2)", and the score question's "Sim (1)" and "Não (2)":
+// a tap on a line is its number.
+constexpr platform::touch_spot kGameSpots[] = {{0, 98, 639, 134, '1'}, {0, 135, 639, 175, '2'}};
+constexpr platform::touch_spot kScoreSpots[] = {{0, 358, 639, 384, '1'}, {0, 385, 639, 415, '2'}};
+
 // The stage text counts up to this; the game ends once it has shown it.
 constexpr std::int16_t kStages = 100;
 
@@ -47,7 +52,7 @@ void game_choice() {
   SETCOLOR(15);
   OUTTEXTXY1(20, 110, "Jogo da Multiplicação (1)"_t);
   OUTTEXTXY1(20, 160, "Jogo da Divisão       (2)"_t);
-  platform::input_reads();
+  platform::input_reads({}, kGameSpots);
   own.SUG = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 160, Str::of(own.SUG));
   SETFILLSTYLE(SOLIDFILL, 9);
@@ -58,6 +63,7 @@ void game_choice() {
   OUTTEXTXY(20, 315, "desapareçam da tela."_t);
   OUTTEXTXY(20, 370, "O jogo contém 100 exercícios."_t);
   ENTR();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
 }
 
@@ -83,11 +89,13 @@ void speed_choice() {
   OUTTEXTXY1(20, 340, "Marcar a pontuação na tela ?"_t);
   OUTTEXTXY(20, 370, "Sim (1)"_t);
   OUTTEXTXY1(20, 400, "Não (2)"_t);
+  platform::input_reads({}, kScoreSpots);
   own.SWN = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 400, Str::of(own.SWN));
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(14);
   OUTTEXTXY(1, GETMAXY() - 10, "Para continuar: ENTER, para terminar: ESC"_t);
+  platform::input_reads();
   CH = READKEY();
   RDCR();
 }

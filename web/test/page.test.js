@@ -363,8 +363,9 @@ describe('the on-screen keys', () => {
   });
 
   // The program's own keys and lines, tapped on the picture: the title, the question, the
-  // menu's line 1, the prompts to go on, and the calculator's drawn keys; another run opens
-  // the number line by the menu's line 2. The same runs as with the keys typed.
+  // menu's line 1, the prompts to go on, and the calculator's drawn keys; other runs open the
+  // number line's practice by the menu's line 2 and its own line 2, and the times table's
+  // first level and examples by lines 4, 1 and 1. The same runs as with the keys typed.
   test('taps on the picture where the program drew a key: the menu\'s lines, the calculator', async () => {
     const drawn = (tr) => h.events(tr).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
     const calculator = (k) => {  // the centre of a drawn key: its column and row on the body
@@ -375,7 +376,8 @@ describe('the on-screen keys', () => {
     const runs = [
       [['Enter', 320, 240], ['2', 245, 227], ['1', 320, 108], ['Enter', 90, 464], ['Enter', 150, 467],
         ...['1', '2', '+', '3', '=', 'Esc'].map((k) => [k, ...calculator(k)])],
-      [['Enter', 100, 400], ['1', 120, 227], ['2', 320, 138]],
+      [['Enter', 100, 400], ['1', 120, 227], ['2', 320, 138], ['2', 320, 142]],
+      [['Enter', 100, 400], ['2', 245, 227], ['4', 320, 198], ['1', 320, 180], ['1', 320, 356]],
     ];
     for (const taps of runs) {
       const page = await openDevice(phone(844, 390), '?seed=1&trace=1');
