@@ -55,6 +55,7 @@
     // from the output, below.
     peak: 0,            // the loudest sample the program has sent so far
     recorded: null,     // with record=1: the output's samples as 16-bit, chunk by chunk
+    spots: [],          // the boxes of the frame a tap turns into a key, now
   };
   if (params.get('record') === '1') state.recorded = [];
 
@@ -447,11 +448,8 @@
     const snap = (v) => step * Math.round(v / step);
     const sizeFor = (w, h) => frameSize(Math.floor(w * dpr), Math.floor(h * dpr), step);
 
-    const upright = keysShown && W < H && W < kPhoneWidth;
-    turnHint.hidden = !upright;
-    if (upright) turnHint.style.width = W - 2 * kPad + 'px';
     const plan = keysShown
-      ? touchKeys.plan(W, H, {pad: kPad, bar: barHeight, hint: upright ? turnHint.offsetHeight : 0,
+      ? touchKeys.plan(W, H, {pad: kPad, bar: barHeight,
         frameFor: (w, h) => (w > 0 && h > 0 ? sizeFor(w, h).h / dpr : 0)})
       : null;
     let room = {x: 0, y: 0, w: W, h: H - barHeight};
@@ -474,9 +472,21 @@
     const underPicture = plan && plan.barUnderPicture;
     bar.style.left = (underPicture ? x / dpr : 0) + 'px';
     bar.style.width = (underPicture ? f.w / dpr : W) + 'px';
+    // Held upright, the line to turn the phone goes under the picture where the keys leave
+    // room for it, never over them.
+    // Where the whole line does not fit, a short one; where that does not either, none.
+    const upright = keysShown && W < H && W < kPhoneWidth;
+    turnHint.hidden = !upright;
     if (upright) {
+      turnHint.style.width = W - 2 * kPad + 'px';
       turnHint.style.left = kPad + 'px';
-      turnHint.style.top = (y + f.h) / dpr + kPad + 'px';
+      const top = (y + f.h) / dpr + kPad;
+      turnHint.style.top = top + 'px';
+      const fits = () => top + turnHint.offsetHeight <= room.y + room.h + kPad &&
+        turnHint.scrollWidth <= turnHint.clientWidth;
+      turnHint.classList.remove('short');
+      if (!fits()) turnHint.classList.add('short');
+      turnHint.hidden = !fits();
     }
     asked = f;
     sizeView(f.w, f.h);
@@ -494,18 +504,75 @@
     fit();
   }
 
+  // Esc where it ends the program (the main menu) asks on the page first: a second touch
+  // sends it.
+  let escEnds = false;
   touchKeys.build(touchPanel, (k) => {
     if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
     pressKey(k);
+  }, (k) => k === 'Escape' && escEnds && state.waitingForKey);
+
+  // A touch on the Keys button hides the keys only when held (a finger meant for a key
+  // next to it changes nothing); a click, or a touch while they are hidden, toggles at once.
+  const kHoldMs = 500;
+  let toggleDown = null;  // {at, touch} of the press on the button
+  let hiddenByHand = false;
+  keysToggle.addEventListener('pointerdown', (e) => {
+    toggleDown = {at: performance.now(), touch: e.pointerType === 'touch'};
   });
   keysToggle.addEventListener('click', (e) => {
     e.preventDefault();
+    const held = toggleDown ? performance.now() - toggleDown.at : Infinity;
+    const touch = toggleDown && toggleDown.touch;
+    toggleDown = null;
+    if (keysShown && touch && held < kHoldMs) {
+      keysToggle.classList.add('hold');
+      setTimeout(() => keysToggle.classList.remove('hold'), 1500);
+      return;
+    }
+    hiddenByHand = keysShown;
     showKeys(!keysShown);
     view.focus();
   });
   window.addEventListener('touchstart', () => {
-    if (touchParam !== '0') showKeys(true);
+    if (touchParam !== '0' && !hiddenByHand) showKeys(true);
   }, {passive: true});
+
+  // What the program says of the input it is about to read (src/hosts/host_web.cpp): the
+  // other keys to show, the boxes of the picture a tap turns into a key, whether Esc ends
+  // the program there. Once it has read a key there, the boxes and the question are over;
+  // the keys stay until it says again.
+  let spots = [];
+  function inputReads(text) {
+    const lines = text.split('\n');
+    if (lines[0] === 'taken') {
+      spots = state.spots = [];
+      escEnds = false;
+      touchKeys.disarm();
+      return;
+    }
+    if (touchKeys.show(lines[0].split(' ').slice(1))) fit();
+    spots = state.spots = lines.filter((l) => l.startsWith('spot ')).map((l) => {
+      const w = l.split(' ');
+      return {x0: +w[1], y0: +w[2], x1: +w[3], y1: +w[4], key: w[5]};
+    });
+    escEnds = lines.includes('esc ends');
+    if (!escEnds) touchKeys.disarm();
+  }
+
+  // A tap (or a click) on the picture where the program drew a key is that key.
+  view.addEventListener('pointerdown', (e) => {
+    const r = view.getBoundingClientRect();
+    const fx = Math.floor((e.clientX - r.left) / r.width * 640);
+    const fy = Math.floor((e.clientY - r.top) / r.height * 480);
+    const hit = spots.find((s) => fx >= s.x0 && fx <= s.x1 && fy >= s.y0 && fy <= s.y1);
+    if (!hit) return;
+    e.preventDefault();
+    if (audio && audio.ctx.state === 'suspended') audio.ctx.resume();
+    touchKeys.light(hit.key);
+    touchKeys.disarm();
+    pressKey(hit.key);
+  });
 
   // In full screen Esc stays the program's key where the browser allows it (holding Esc
   // then leaves full screen); Alt+Enter toggles, as in the window.
@@ -637,6 +704,7 @@
         }
       },
       changed: frameChanged,
+      inputReads,
       audioPresent: () => audio !== null,
       audioQueued: () => (audioLive() ? audioQueued() : -1),
       audioStarved() {

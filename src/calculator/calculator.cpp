@@ -8,6 +8,7 @@
 #include "data/globals.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 
 namespace calculator {
 namespace {
@@ -112,6 +113,20 @@ void show_value(int X, int Y, std::int32_t acc, bool step_start) {
   RECTANGLE(X + 4, Y + 4, X + 168, Y + 24);
   OUTTEXTXY(X + 16, Y + 6, display_text(acc));
 }
+
+// The keys the calculator reads beyond the digits, Enter, Esc and Backspace.
+constexpr std::uint16_t kCalculatorKeys[] = {'+', '-', '*', '/', '=', 'c'};
+
+// Where draw_calculator() draws its keys, from the body's top left corner: a tap there is
+// the key. Each box takes in half the gap about its key, so that a child's finger on a small
+// picture still finds it.
+constexpr platform::touch_spot kKeySpots[] = {
+    {2, 40, 34, 72, '7'},      {34, 40, 66, 72, '8'},     {66, 40, 98, 72, '9'},
+    {2, 72, 34, 104, '4'},     {34, 72, 66, 104, '5'},    {66, 72, 98, 104, '6'},
+    {2, 104, 34, 136, '1'},    {34, 104, 66, 136, '2'},   {66, 104, 98, 136, '3'},
+    {2, 136, 56, 168, '0'},    {66, 136, 98, 168, '='},   {114, 40, 146, 72, '/'},
+    {114, 72, 146, 104, '*'},  {114, 104, 146, 136, '-'}, {114, 136, 146, 168, '+'},
+    {147, 136, 178, 168, 'c'}, {130, 169, 194, 200, 27}};
 
 void draw_calculator(int X, int Y) {
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
@@ -257,6 +272,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
 
   if (mode == 1) draw_calculator(X, Y);
   CHK = ' ';
+  platform::input_reads(kCalculatorKeys, kKeySpots, X, Y);
 
   // The display blinks until the pupil touches a key.
   while (!KEYPRESSED()) {
@@ -273,6 +289,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
     CHK = 'm';
     while (CHK == 'm') {
       if (cell == 1) clear_display(X, Y);
+      platform::input_reads(kCalculatorKeys, kKeySpots, X, Y);
       CH = READKEY();
       if (CH == 27) {
         CHK = 27;
@@ -313,6 +330,7 @@ void MHSV(const Str& ops, std::int16_t X, std::int16_t Y, std::int16_t mode) {
         STRALL = Str();
       }
       show_value(X, Y, acc, false);
+      platform::input_reads(kCalculatorKeys, kKeySpots, X, Y);
       while (!KEYPRESSED()) {
       }
     }

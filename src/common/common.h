@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/runtime/input_reads.h"
 #include "platform/seam/text.h"
 
 // A pause of about a milliseconds, scaled by the calibration divisor CZ1.
@@ -68,6 +69,13 @@ std::int32_t parse_integer(const Str& s);
 void draw_background(int band, int body);
 // Black over the prompt strip, the bottom 41 rows; the fill style is left solid black.
 void clear_prompt_strip();
+
+// Where ENTR() draws its prompt: a tap on it is Enter.
+inline constexpr platform::touch_spot kEnterPromptSpots[] = {{20, 452, 160, 479, 13}};
+// Where ENTRESC() draws its prompt: a tap on its Esc half is Esc, on the other one Enter.
+// ENTRESC1() draws it 250 pixels to the right.
+inline constexpr platform::touch_spot kEscPromptSpots[] = {{0, 455, 86, 479, 27},
+                                                           {87, 455, 232, 479, 13}};
 // A text drawn 15 times at one place in the colours 1 ... 15, so that it ends white, with
 // a pause of ms after each drawing (none for 0).
 void flash_text(int x, int y, const Str& s, std::int16_t ms);

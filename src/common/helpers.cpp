@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 
 void OUTTEXTXY1(int x, int y, const Str& s) {
   // ã and õ are an a or an o with a tilde drawn 3 pixels above it.
@@ -96,6 +97,7 @@ void prompt_at(int x) {
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(15);
   OUTTEXTXY(x, 464, "Esc-האיציל ךשמהל-ENTER שקה"_t);
+  platform::input_reads({}, kEscPromptSpots, x - 3);
   CHR = READKEY();
   RDCR();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "hosts/hosts.h"
@@ -14,6 +15,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
 #include "platform/soundkit/sbkit.h"
@@ -53,6 +55,12 @@ EM_JS(bool, web_audio_present, (), {
 // waits for nothing but a key.
 EM_ASYNC_JS(void, web_wait, (int ms, bool for_key), {
   await Module.tutorPage.wait(ms, for_key);
+});
+// What the input about to be read acts on: "reads" and the `key` texts of the keys it reads,
+// a line "spot x0 y0 x1 y1 key" for each box of the frame a tap turns into a key, and "esc
+// ends" where Esc ends the program; "taken" once the program has read a key there.
+EM_JS(void, web_input_reads, (const char* text), {
+  Module.tutorPage.inputReads(UTF8ToString(text));
 });
 EM_JS(void, web_capture_frame, (const char* name), {
   Module.tutorPage.capture(UTF8ToString(name));
@@ -133,6 +141,7 @@ class WebHost final : public Host {
   }
 
   void pump() override {
+    tell_input_reads();
     feed_audio();
     char buf[32];
     for (int n; (n = web_next_key(buf, sizeof buf)) >= 0;)
@@ -233,6 +242,30 @@ class WebHost final : public Host {
     repaint_busy_ms_ = probe_late_ms_;
   }
 
+  // Tells the page what the chapters said last of the keys they read, once it changed.
+  void tell_input_reads() {
+    const input_hint& h = current_input_hint();
+    if (h.serial == told_serial_) return;
+    told_serial_ = h.serial;
+    if (!h.live) {
+      web_input_reads("taken");
+      return;
+    }
+    std::string text = "reads";
+    for (const std::uint16_t k : h.keys) {
+      const std::string name = web_key_text(k);
+      if (!name.empty()) text += " " + name;
+    }
+    for (const touch_spot& s : h.spots) {
+      const std::string name = web_key_text(s.key);
+      if (name.empty()) continue;
+      text += "\nspot " + std::to_string(s.x0) + " " + std::to_string(s.y0) + " " +
+              std::to_string(s.x1) + " " + std::to_string(s.y1) + " " + name;
+    }
+    if (h.esc == escape::ends_program) text += "\nesc ends";
+    web_input_reads(text.c_str());
+  }
+
   // How long the program may sleep before the output's queue needs topping up.
   int feed_wait_ms() const {
     if (queued_ < 0) return kClockWaitMs;
@@ -310,7 +343,8 @@ class WebHost final : public Host {
   bool probing_ = false;
   double probe_until_ms_ = 0;
   double probe_late_ms_ = 0;
-  int queued_ = -1;  // the output's queue after the last top-up; -1 without an output
+  unsigned told_serial_ = 0;  // the input hint the page was told last
+  int queued_ = -1;           // the output's queue after the last top-up; -1 without an output
 };
 
 }  // namespace

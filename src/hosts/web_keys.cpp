@@ -52,6 +52,13 @@ std::optional<std::uint16_t> web_key_code(std::string_view key) {
   return platform::key_code(kPageKeys, key);
 }
 
+std::string web_key_text(std::uint16_t code) {
+  for (const auto& k : kPageKeys)
+    if (k.code == code) return std::string(k.name);
+  if (code >= 0x20 && code <= 0x7E) return std::string(1, static_cast<char>(code));
+  return {};
+}
+
 const char* web_named_keys() {
   static const std::string names = [] {
     std::string s;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace hosts {
@@ -13,6 +14,10 @@ namespace hosts {
 // the editing keys and F1-F10 but F5 as extended keys (0 and the second code). nullopt for
 // keys the program never gets (Shift, Dead, F5, F11, characters outside its set …).
 std::optional<std::uint16_t> web_key_code(std::string_view key);
+
+// The page's `key` text for a key code: the first name of the table, or the character
+// itself; empty for a code the page has no key for.
+std::string web_key_text(std::uint16_t code);
 
 // The page's names of the keys the program takes, separated by spaces: the page keeps the
 // browser's own use of every other named key (F5 reloads the page).

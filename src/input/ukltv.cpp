@@ -4,9 +4,14 @@
 
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 
 namespace input {
 namespace {
+
+// The keys an answer takes beyond the digits, Enter, Esc and Backspace: a negative number's
+// minus sign.
+constexpr std::uint16_t kEditorKeys[] = {'-'};
 
 CHARSET range_set(int first, int last) {
   CHARSET s;
@@ -90,6 +95,7 @@ void INPUTSTRE(Str& TXT, int LEN, int COL, int ROW, CHARSET TSET, Chr& KEY) {
   bool typed = false;
   bool done = false;
 
+  platform::input_reads(input::kEditorKeys);
   // The cursor blinks only until the first key comes.
   while (!KEYPRESSED()) {
     for (int c = LIGHTBLUE; c <= LIGHTMAGENTA; ++c) {

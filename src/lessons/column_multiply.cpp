@@ -10,6 +10,7 @@
 #include "lessons/multiply.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::column_multiply {
 
@@ -276,6 +277,7 @@ void CFL1B3(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
 
     ENTR();
     BEEP();
+    platform::input_reads({}, common::kEnterPromptSpots);
     CH = READKEY();  // any key goes on, Esc too
 
     common::clear_prompt_strip();
@@ -371,6 +373,7 @@ void CFL1B3T(std::int16_t X0, std::int16_t Y0, std::int16_t CW) {
   if (n == 4) {
     ENTR();
     BEEP();
+    platform::input_reads({}, common::kEnterPromptSpots);
     CH = READKEY();
   } else {
     DELAYF(500);

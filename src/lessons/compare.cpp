@@ -11,10 +11,14 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::compare {
 
 namespace {
+
+// An answer is one of the three relations.
+constexpr std::uint16_t kRelationKeys[] = {'<', '=', '>'};
 
 State own;
 
@@ -81,6 +85,7 @@ void exercise() {
 
   // "," and "." share their keys with "<" and ">"; any other key is wrong and drawn as typed.
   SWT = 1;
+  platform::input_reads(kRelationKeys);
   CH = READKEY();
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 4);
   if (CH == '>' || CH == '.') {
@@ -115,6 +120,7 @@ void exercise() {
   SETCOLOR(14);
   OUTTEXTXY(300, 420, "האיציל-ESC  ךשמהל-ENTER שקה"_t);
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 2);
+  platform::input_reads();
   CH = READKEY();
 }
 

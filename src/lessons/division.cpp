@@ -16,12 +16,20 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::division {
 
 namespace {
 
 State own;
+
+// The level menu's lines "<1>" and "<2>", and the mode menu's: a tap on one is its number.
+constexpr platform::touch_spot kLevelSpots[] = {{0, 132, 639, 159, '1'}, {0, 160, 639, 191, '2'}};
+constexpr platform::touch_spot kModeSpots[] = {{0, 276, 639, 303, '1'}, {0, 304, 639, 335, '2'}};
+
+// The marker moves with the left and right arrows.
+constexpr std::uint16_t kMarkerKeys[] = {platform::ext_key(75), platform::ext_key(77)};
 
 std::int16_t value_of(const Str& s) {
   return static_cast<std::int16_t>(common::parse_integer(s));
@@ -31,6 +39,7 @@ std::int16_t value_of(const Str& s) {
 void wait_for_key() {
   ENTR();
   BEEP();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
   CLRENTR();
 }
@@ -244,6 +253,7 @@ void show_worked_example() {
   SETCOLOR(15);
   start_steps();
   ENTR();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
   while (own.K2 <= own.K5) {
     bring_down(true);
@@ -317,6 +327,7 @@ void practise() {
     // The pupil shows with the marker how far the digits come down.
     own.K6 = 9999;
     own.K7 = own.LK2;
+    platform::input_reads(kMarkerKeys);
     do {
       while (!KEYPRESSED()) {
         SETCOLOR(RANDOM(15));
@@ -401,6 +412,7 @@ void lessons::chapter_division() {
   using namespace division;
   for (;;) {
     draw_level_menu();
+    platform::input_reads({}, kLevelSpots);
     own.CH5 = READKEY();
     if (own.CH5 == 27) {
       own.CH5 = '1';
@@ -419,6 +431,7 @@ void lessons::chapter_division() {
     OUTTEXTXY(16, 288, "<1>       תואמגוד"_t);
     OUTTEXTXY(16, 320, "<2>        לוגרית"_t);
     do {
+      platform::input_reads({}, kModeSpots);
       own.CH5 = READKEY();
     } while (own.CH5 != '1' && own.CH5 != '2');
     SWT = own.CH5 - '0';

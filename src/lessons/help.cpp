@@ -12,10 +12,14 @@
 #include "lessons/lessons.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::help {
 
 namespace {
+
+// + and - page forward and back, as Enter does forward.
+constexpr std::uint16_t kPageKeys[] = {'+', '-'};
 
 State own;
 
@@ -130,6 +134,7 @@ void lessons::chapter_help() {
       else
         OUTTEXTXY(16, l.y, l.text);
     }
+    platform::input_reads(lessons::help::kPageKeys);
     CH = READKEY();
     own.S2 = "1234"_t;
     if (CH == 13 || CH == '+') {

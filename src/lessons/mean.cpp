@@ -13,9 +13,13 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::mean {
 namespace {
+
+// P and M show the two halves of the explanation again.
+constexpr std::uint16_t kReplayKeys[] = {'P', 'M'};
 State own;
 }  // namespace
 
@@ -113,6 +117,7 @@ void explanation() {
   PRM2();
   do {
     ENTR();
+    platform::input_reads(kReplayKeys, common::kEnterPromptSpots);
     CH = READKEY();
     if (CH == 'P' || CH == 'p') PRM1();
     if (CH == 'M' || CH == 'm') PRM2();

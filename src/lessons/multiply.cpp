@@ -13,12 +13,22 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::multiply {
 
 namespace {
 
 State own;
+
+// The level menu's lines "<1>" and "<2>", and those of the mode menu and of the question
+// beside it: a tap on one is its number.
+constexpr platform::touch_spot kLevelSpots[] = {{0, 164, 639, 199, '1'}, {0, 200, 639, 239, '2'}};
+constexpr platform::touch_spot kModeSpots[] = {{0, 340, 639, 367, '1'}, {0, 368, 639, 399, '2'}};
+
+// The explorer's arrows: up and down change the table, left and right the line.
+constexpr std::uint16_t kExplorerKeys[] = {platform::ext_key(72), platform::ext_key(80),
+                                           platform::ext_key(75), platform::ext_key(77)};
 
 // A number with one blank in front when it has a single digit, so that the columns of the
 // explorer's lines stay aligned.
@@ -114,6 +124,7 @@ void CHKN() {
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(15);
   OUTTEXTXY(3, 460, "Para terminar - ESC "_t);
+  platform::input_reads(lessons::multiply::kExplorerKeys);
   while (!KEYPRESSED()) {
   }
   CH = READKEY();
@@ -233,6 +244,7 @@ void lessons::chapter_multiply() {
   using namespace multiply;
   for (;;) {
     draw_level_menu();
+    platform::input_reads({}, kLevelSpots);
     own.CH5 = READKEY();
     if (own.CH5 == 27) return;
     if (own.CH5 != '1' && own.CH5 != '2') continue;
@@ -245,6 +257,7 @@ void lessons::chapter_multiply() {
     OUTTEXTXY(20, 352, "<1> תואמגוד"_t);
     OUTTEXTXY(20, 384, "<2>  לוגרית"_t);
     RANDOMIZE();
+    platform::input_reads({}, kModeSpots);
     own.CH6 = READKEY();
     SWTR = own.CH6 == '2' ? 2 : 1;
     SETCOLOR(12);
@@ -256,6 +269,7 @@ void lessons::chapter_multiply() {
       OUTTEXTXY(320, 352, "<1>   ןכ"_t);
       OUTTEXTXY(320, 384, "<2>   אל"_t);
       do {
+        platform::input_reads({}, kModeSpots);
         own.CH7 = READKEY();
       } while (own.CH7 != '1' && own.CH7 != '2');
       SWT = own.CH7 == '1' ? 1 : 2;

@@ -12,12 +12,16 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::number_line {
 
 namespace {
 
 State own;
+
+// The menu's lines, "(1)" examples and "(2)" practice: a tap on one is its number.
+constexpr platform::touch_spot kMenuSpots[] = {{0, 98, 639, 127, '1'}, {0, 128, 639, 157, '2'}};
 
 // One step's tone: 30 ms of 600 Hz and a pause of 100 ms, both stretched by I6.
 void step_tone() {
@@ -219,6 +223,7 @@ void lessons::chapter_number_line() {
     OUTTEXTXY(16, 140, "     לוגרת (2)"_t);
     SETCOLOR(14);
     OUTTEXTXY(10, 450, "<ESC>...............האיצי"_t);
+    platform::input_reads({}, lessons::number_line::kMenuSpots);
     own.CH6 = READKEY();
     CHR = own.CH6;
     // Thick lines from here on, for the rest of the run: nothing sets them back.

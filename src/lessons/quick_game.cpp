@@ -11,12 +11,18 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 
 namespace lessons::quick_game {
 
 namespace {
 
 State own;
+
+// The game's two kinds, "(1)" and "(2)", and the score question's "Sim (1)" and "Não (2)":
+// a tap on a line is its number.
+constexpr platform::touch_spot kGameSpots[] = {{0, 98, 639, 134, '1'}, {0, 135, 639, 175, '2'}};
+constexpr platform::touch_spot kScoreSpots[] = {{0, 358, 639, 384, '1'}, {0, 385, 639, 415, '2'}};
 
 // The stage text counts up to this; the game ends once it has shown it.
 constexpr std::int16_t kStages = 100;
@@ -46,6 +52,7 @@ void game_choice() {
   SETCOLOR(15);
   OUTTEXTXY1(20, 110, "Jogo da Multiplicação (1)"_t);
   OUTTEXTXY1(20, 160, "Jogo da Divisão       (2)"_t);
+  platform::input_reads({}, kGameSpots);
   own.SUG = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 160, Str::of(own.SUG));
   SETFILLSTYLE(SOLIDFILL, 9);
@@ -56,6 +63,7 @@ void game_choice() {
   OUTTEXTXY(20, 315, "desapareçam da tela."_t);
   OUTTEXTXY(20, 370, "O jogo contém 100 exercícios."_t);
   ENTR();
+  platform::input_reads({}, common::kEnterPromptSpots);
   READKEY();
 }
 
@@ -71,6 +79,7 @@ void speed_choice() {
   BAR(0, 235, GETMAXX(), 320);
   OUTTEXTXY(20, 250, "Escolha sua velocidade para responder"_t);
   OUTTEXTXY(20, 290, "apertando uma tecla de 1 a 9 :  "_t);
+  platform::input_reads();
   CH = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 290, Str::of(CH));
   own.ST1 = CH >= '1' && CH <= '9' ? Str::of(CH) : "1"_t;
@@ -80,11 +89,13 @@ void speed_choice() {
   OUTTEXTXY1(20, 340, "Marcar a pontuação na tela ?"_t);
   OUTTEXTXY(20, 370, "Sim (1)"_t);
   OUTTEXTXY1(20, 400, "Não (2)"_t);
+  platform::input_reads({}, kScoreSpots);
   own.SWN = READKEY();
   OUTTEXTXY(GETMAXX() - 30, 400, Str::of(own.SWN));
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
   SETCOLOR(14);
   OUTTEXTXY(1, GETMAXY() - 10, "Para continuar: ENTER, para terminar: ESC"_t);
+  platform::input_reads();
   CH = READKEY();
   RDCR();
 }
@@ -133,6 +144,7 @@ void exercise() {
   }
   own.I3 = 1;
   own.ST2 = Str();
+  platform::input_reads();
   while (own.I3 < 30 && own.CHN != 27) {
     DELAYF(static_cast<std::int16_t>(150 - 10 * own.I4));
     if (KEYPRESSED()) take_key();
@@ -186,6 +198,7 @@ void lessons::chapter_quick_game() {
     OUTTEXTXY1(238, 440, "Sua pontuação final: "_t + CST(own.NIKUD));
   }
   SETTEXTSTYLE(DEFAULTFONT, HORIZDIR, 1);
+  platform::input_reads();
   READKEY();
   CLEARDEVICE();
   CH = '1';

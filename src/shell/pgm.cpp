@@ -6,6 +6,7 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -19,6 +20,12 @@ State& state() {
 }
 
 namespace {
+
+// The menu's lines, drawn by draw_main_menu(): a tap on one is its number key.
+constexpr platform::touch_spot kLineSpots[] = {{0, 93, 639, 122, '1'},
+                                               {0, 123, 639, 152, '2'},
+                                               {0, 153, 639, 182, '3'},
+                                               {0, 183, 639, 212, '4'}};
 
 void draw_main_menu() {
   CLEARDEVICE();
@@ -93,6 +100,7 @@ void PGM() {
   title_sequence();
   while (CH != 27) {
     draw_main_menu();
+    platform::input_reads({}, kLineSpots, 0, 0, platform::escape::ends_program);
     CH = READKEY();
     stop_melody();
     if (CH == 27) break;

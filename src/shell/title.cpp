@@ -5,6 +5,7 @@
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"
 #include "platform/runtime/dos.h"
+#include "platform/runtime/input_reads.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 #include "sound/umusic.h"
@@ -35,6 +36,17 @@ void KVO() {
 
 namespace shell {
 
+namespace {
+
+// The title goes on with a tap anywhere on it, as with Enter.
+constexpr platform::touch_spot kTitleSpots[] = {{0, 0, 639, 479, 13}};
+
+// The question's two answers, as drawn at KV = 2: "1 - yes" and "2 - no".
+constexpr platform::touch_spot kAnswerSpots[] = {{64, 205, 184, 250, '1'},
+                                                 {185, 205, 304, 250, '2'}};
+
+}  // namespace
+
 void title_sequence() {
   State& own = state();
   common::State& pic = common::state();  // the picture RDPIC reads
@@ -54,6 +66,7 @@ void title_sequence() {
   SETCOLOR(1);
   OUTTEXTXY(10, GETMAXY() - 8,
             "האיציל-ESC  ךשמהל-ENTER שקה"_t);  // reads: press ENTER to continue, ESC to exit
+  platform::input_reads({}, kTitleSpots);
   CH = READKEY();
 
   CH1 = '0';
@@ -68,6 +81,7 @@ void title_sequence() {
     SETCOLOR(15);
     OUTTEXTXY(40 * own.KV, 70 * own.KV, " לוק תעמשה "_t);      // reads: voice playback
     OUTTEXTXY1(40 * own.KV, 110 * own.KV, "1 -ןכ   2 -אל"_t);  // reads: yes - 1, no - 2
+    platform::input_reads({}, kAnswerSpots);
     CH1 = READKEY();
     if (CH1 == '2') {
       CH1 = '3';

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "calculator/calculator.h"
 #include "common/common.h"
 #include "data/globals.h"
 #include "headless_fixture.h"
+#include "platform/runtime/input_reads.h"
 
 namespace {
 
@@ -311,4 +313,38 @@ TEST(Calculator, ArithmeticWrapsWithoutOverflow) {
   EXPECT_EQ(calculator::display_text(-99999999), "-99999999"_t);
   EXPECT_EQ(calculator::display_text(999999999), "999999999"_t);
   EXPECT_EQ(calculator::display_text(1000000000), "888888888"_t);
+}
+
+// A tap on the picture where the calculator drew a key is that key: each box of its touch
+// map holds the label of its own key and no other, and every label drawn lies in a box.
+TEST(Calculator, TouchMapLiesOnTheDrawnKeys) {
+  HeadlessRun run("Esc", true);
+  run.run([] { MHSV("*+/-=c"_t, kX, kY, 1); });
+  const std::string trace = run.trace();
+  struct Glyph {
+    char c;
+    int x, y;  // the centre of its cell
+  };
+  std::vector<Glyph> glyphs;
+  for (const auto& e : events(trace, "text")) {
+    int x = 0, y = 0, colour = 0, at = 0;
+    if (std::sscanf(e.c_str(), "text %d %d %d 8x8 2 \"%n", &x, &y, &colour, &at) < 3 || !at)
+      continue;
+    if (x != kX + 10 || (colour != 12 && colour != 1)) continue;  // the keys' labels
+    const std::string s = e.substr(static_cast<std::size_t>(at), e.size() - at - 1);
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i] != ' ') glyphs.push_back({s[i], x + 16 * static_cast<int>(i) + 8, y + 8});
+  }
+  ASSERT_EQ(glyphs.size(), 19u);  // ten digits, / * - = + c and E S C
+  const auto& spots = platform::current_input_hint().spots;
+  std::size_t placed = 0;
+  for (const platform::touch_spot& s : spots) {
+    std::string inside;
+    for (const Glyph& g : glyphs)
+      if (g.x >= s.x0 && g.x <= s.x1 && g.y >= s.y0 && g.y <= s.y1) inside += g.c;
+    EXPECT_EQ(inside, s.key == 27 ? "ESC" : std::string(1, static_cast<char>(s.key)))
+        << "the box " << s.x0 << "," << s.y0 << " - " << s.x1 << "," << s.y1;
+    placed += inside.size();
+  }
+  EXPECT_EQ(placed, glyphs.size());
 }

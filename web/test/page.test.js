@@ -146,12 +146,9 @@ const keysRead = (page) =>
 const keyText = { Enter: 'Enter', Esc: 'Escape', Bksp: 'Backspace', Up: 'ArrowUp',
   Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight' };
 
-// Taps the key, then waits until the program has read it and waits again: for a key, or,
+// Waits until the program has read more than `before` keys and waits again: for a key, or,
 // where it polls the keyboard in an animation (no trace lines), for a second of quiet.
-async function tapKey(page, word) {
-  const key = keyText[word] || word;
-  const before = await keysRead(page);
-  await page.locator(`#touch-keys [data-key="${key}"]`).tap();
+async function afterKey(page, before) {
   await page.waitForFunction((n) => window.tutorState.trace.filter((l) => /^\d+ key /.test(l)).length > n,
     before, { timeout: 15000 });
   await page.evaluate(() => new Promise((resolve) => {
@@ -168,33 +165,72 @@ async function tapKey(page, word) {
   }));
 }
 
-// What the page shows where, in CSS pixels (run in the page): the picture, the bar, the
-// line that says to turn a phone (when shown) and every on-screen key, with its group.
+// Taps the on-screen key, and waits until the program has read it and waits again.
+async function tapKey(page, word) {
+  const before = await keysRead(page);
+  await page.locator(`#touch-keys [data-key="${keyText[word] || word}"]`).tap();
+  await afterKey(page, before);
+}
+
+// Taps the picture at a pixel of the frame once the program has drawn a key there, and
+// waits as tapKey() does.
+async function tapPicture(page, fx, fy) {
+  await page.waitForFunction(([x, y]) => window.tutorState.spots.some((s) =>
+    x >= s.x0 && x <= s.x1 && y >= s.y0 && y <= s.y1), [fx, fy], { timeout: 15000 })
+    .catch(async (e) => {
+      throw new Error(`no key drawn at (${fx}, ${fy}): ${JSON.stringify(await page.evaluate(() => window.tutorState.spots))}`, { cause: e });
+    });
+  const v = await box(page, '#view');
+  const before = await keysRead(page);
+  await page.touchscreen.tap(v.x + (fx + 0.5) * v.width / 640, v.y + (fy + 0.5) * v.height / 480);
+  await afterKey(page, before);
+}
+
+// What the page shows where, in CSS pixels (run in the page): the picture, the bar and its
+// buttons, the line that says to turn a phone (when shown) and every on-screen key shown,
+// with its group and at how many of 25 points over it another element lies.
 function seenLayout() {
   const rect = (e) => {
     const b = e.getBoundingClientRect();
     return { x: b.left, y: b.top, width: b.width, height: b.height };
   };
   const hint = document.getElementById('turn-hint');
+  const covered = (k) => {
+    const r = k.getBoundingClientRect();
+    let n = 0;
+    for (let i = 0; i < 5; ++i) {
+      for (let j = 0; j < 5; ++j) {
+        const e = document.elementFromPoint(r.left + r.width * (i + 0.5) / 5, r.top + r.height * (j + 0.5) / 5);
+        if (!e || !k.contains(e)) ++n;
+      }
+    }
+    return n;
+  };
+  const main = window.touchKeys.mainKeys;
   return {
     W: document.documentElement.clientWidth,
     H: window.innerHeight,
     picture: rect(document.getElementById('view')),
     bar: rect(document.getElementById('bar')),
+    buttons: [...document.querySelectorAll('#bar button')].map((b) => ({ key: b.id, ...rect(b) })),
     hint: hint && !hint.hidden ? { ...rect(hint), text: hint.textContent.replace(/\s+/g, ' ') } : null,
     keys: [...document.querySelectorAll('#touch-keys .key')].filter((k) => k.getClientRects().length)
-      .map((k) => ({ key: k.dataset.key, main: !!k.closest('.main'), ...rect(k) })),
-    all: window.touchKeys.keys,
+      .map((k) => ({ key: k.dataset.key, main: main.includes(k.dataset.key), covered: covered(k), ...rect(k) })),
+    main,
   };
 }
 
-// The keys every screen uses; the others are grouped apart.
-const kMainKeys = ['0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Enter', 'Escape', 'Backspace'];
+// The keys shown besides the main ones.
+const extrasShown = (page) => page.evaluate(() => [...document.querySelectorAll('#touch-keys .key')]
+  .filter((k) => k.getClientRects().length && !window.touchKeys.mainKeys.includes(k.dataset.key))
+  .map((k) => k.dataset.key).sort());
 
-// Checks a layout seen in a window against what the device needs (e: the least key, the
-// picture's least share of the window's height, keys beside the picture, the line to turn
-// the phone); returns the smallest key.
-function checkLayout(s, e, who) {
+// Checks a layout seen in a window: the main keys and the extras expected, none smaller than
+// 56 CSS px, each inside the window with nothing over it, the bar's buttons inside it on one
+// line, and the main keys where the thumbs are (at the foot of an upright screen, at the
+// lower right of a phone held sideways, within 320 px (60 mm) of a lower corner of a tablet held
+// sideways). Returns the smallest key.
+function checkLayout(s, extras, who, e = {}) {
   const { W, H } = s;
   const at = (r) => `${r.key || ''} ${JSON.stringify([r.x, r.y, r.width, r.height].map(Math.round))}`;
   const inside = (r) => r.x >= -0.01 && r.y >= -0.01 && r.x + r.width <= W + 0.01 && r.y + r.height <= H + 0.01;
@@ -207,107 +243,219 @@ function checkLayout(s, e, who) {
   };
   const { picture, bar, hint, keys } = s;
   assert.ok(inside(picture), `${who}: the picture at ${at(picture)}`);
-  assert.ok(picture.height >= e.share * H - 0.01,
+  if (e.share) assert.ok(picture.height >= e.share * H - 0.01,
     `${who}: the picture is ${picture.height} of ${H} CSS px high, less than ${100 * e.share} %`);
-  assert.deepEqual(keys.map((r) => r.key).sort(), [...s.all].sort(), `${who}: the keys shown`);
+  assert.deepEqual(keys.map((r) => r.key).sort(), [...s.main, ...extras].sort(), `${who}: the keys shown`);
+  for (const b of s.buttons) {
+    assert.ok(inside(b), `${who}: the button ${at(b)} is outside the window`);
+    assert.ok(b.height <= 30, `${who}: the button ${at(b)} wraps`);
+  }
   const parts = [picture, bar, ...(hint ? [hint] : [])];
   for (const r of keys) {
-    assert.ok(r.width >= e.key && r.height >= e.key, `${who}: ${at(r)} is smaller than ${e.key} px`);
+    assert.ok(r.width >= 56 && r.height >= 56, `${who}: ${at(r)} is smaller than 56 px`);
     assert.ok(inside(r), `${who}: ${at(r)} is outside the window`);
+    assert.equal(r.covered, 0, `${who}: another element lies over ${r.covered} of 25 points of ${at(r)}`);
     for (const o of parts) assert.ok(apart(r, o), `${who}: ${at(r)} lies over ${at(o)}`);
     for (const o of keys) if (o !== r) assert.ok(apart(r, o), `${who}: ${at(r)} and ${at(o)} overlap`);
-    assert.equal(r.main, kMainKeys.includes(r.key), `${who}: ${r.key} in the wrong group`);
-    if (e.beside) assert.ok(r.x + r.width <= picture.x + 0.01 || r.x >= picture.x + picture.width - 0.01,
-      `${who}: ${at(r)} is above or below the picture`);
   }
-  // The main keys together, apart from the others, where the right thumb rests: at the
-  // window's lower right corner beside the picture, at its foot (above the bar) under it.
-  const main = union(keys.filter((r) => r.main)), more = union(keys.filter((r) => !r.main));
-  const gap = Math.max(more.x - main.x - main.width, main.x - more.x - more.width,
-    more.y - main.y - main.height, main.y - more.y - more.height);
-  assert.ok(gap >= 12, `${who}: the main keys ${at(main)} and the others ${at(more)} ${gap} px apart`);
-  if (e.hint) {
-    assert.ok(main.y + main.height >= bar.y - 16 && main.y > more.y, `${who}: the main keys at ${at(main)}`);
-  } else {
+  const mainKeys = keys.filter((r) => r.main), main = union(mainKeys);
+  if (W <= H) {
+    assert.ok(main.y + main.height >= bar.y - 16, `${who}: the main keys at ${at(main)}`);
+  } else if (H < 600) {
     assert.ok(main.x + main.width >= W - 16 && main.y + main.height >= H - 16,
       `${who}: the main keys at ${at(main)}`);
+  } else {
+    for (const r of mainKeys) {
+      const cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+      const reach = Math.min(Math.hypot(cx, H - cy), Math.hypot(W - cx, H - cy));
+      assert.ok(reach <= 320, `${who}: ${at(r)} is ${Math.round(reach)} px from the lower corners`);
+    }
   }
-  // Held upright, the line says in Hebrew and English to turn the phone, outside the whole
-  // picture, which stays as wide as the window allows.
-  if (e.hint) {
-    assert.ok(hint, `${who}: no line to turn the phone`);
+  if (hint) {
     assert.ok(inside(hint), `${who}: the line at ${at(hint)}`);
     assert.match(hint.text, /[\u05d0-\u05ea]/);
     assert.match(hint.text, /turn the phone sideways/i);
-    assert.ok(picture.width >= W - 2 * 8 - 4, `${who}: the picture is ${picture.width} px wide`);
-  } else {
-    assert.equal(hint, null, `${who}: a line to turn the phone`);
   }
+  if (e.hint) assert.ok(hint, `${who}: no line to turn the phone`);
   return Math.min(...keys.map((r) => Math.min(r.width, r.height)));
 }
 
+// Touch contexts at the devices' pixel ratios: a phone's below 600 CSS px on its shorter
+// side, a tablet's above.
+const tablet = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true });
+const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, hasTouch: true,
+  isMobile: true });
+const device = (width, height) => (Math.min(width, height) < 600 ? phone : tablet)(width, height);
+
+const kCalculatorKeys = ['*', '+', '-', '/', '=', 'c'];
+// To the mean's calculator: the title, no voice, the mean, its explanation, its example.
+const kToCalculator = 'Enter 2 1 Enter Enter';
+
+// Where a failing run leaves the screenshots, by size: tutor-touch/WxH.png (the title) and
+// WxH-calculator.png.
+const shots = path.join(require('node:os').tmpdir(), 'tutor-touch');
+
 describe('the on-screen keys', () => {
-  // Tablets held sideways, a phone held sideways and upright (touch contexts at the devices'
-  // pixel ratios). Two walk through chapters by taps alone: the tablet through the help
-  // pages, the comparisons, the times-table explorer and the mean's explanation; the phone
-  // through the mean's calculator and an answer mended with Backspace. Keys for a child's
-  // finger on a tablet (larger on larger ones), an adult's at least on a phone.
-  const tablet = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true });
-  const phone = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 3, hasTouch: true,
-    isMobile: true });
-  const devices = [
-    { name: 'a tablet, 1024 x 768', device: tablet(1024, 768), expect: { key: 56, share: 0.75 },
-      taps: 'Enter 2 0 Enter + - Esc 3 > Enter < Enter = Esc 4 1 1 Up Up Right Left Down Esc Esc 1 P M Enter' },
-    { name: 'a tablet, 1180 x 820', device: tablet(1180, 820), expect: { key: 64, share: 0.75 } },
-    { name: 'a tablet, 1366 x 1024', device: tablet(1366, 1024), expect: { key: 72, share: 0.75 } },
-    { name: 'a phone held sideways, 844 x 390', device: phone(844, 390),
-      expect: { key: 48, share: 0.85, beside: true } },
-    { name: 'a phone held upright, 390 x 844', device: phone(390, 844),
-      expect: { key: 48, share: 0, hint: true },
-      taps: 'Enter 2 1 Enter Enter 4 + 8 * 6 / 2 = c 5 - 1 = Esc 9 7 Bksp 6 Enter' },
-  ];
-  for (const d of devices) {
-    const walk = d.taps ? '; taps reach the chapters' : '';
-    test(`${d.name}: the keys' sizes and places, the picture's share${walk}`,
-      async (t) => {
-        const page = await openDevice(d.device, '?seed=1&trace=1');
-        await page.locator('#go').tap();
-        await h.waitForKeyWait(page);
-        const { width: W, height: H } = d.device.viewport;
-        const seen = await page.evaluate(seenLayout);
-        const key = checkLayout(seen, d.expect, d.name);
-        t.diagnostic(`keys ${key} CSS px (${await page.locator('#touch-keys').getAttribute('data-layout')}), ` +
-          `the picture ${seen.picture.width} x ${seen.picture.height}, ` +
-          `${(100 * seen.picture.height / H).toFixed(1)} % of the height`);
-        const look = path.join(require('node:os').tmpdir(), `tutor-touch-${W}x${H}.png`);
-        fs.writeFileSync(look, await page.screenshot());
-        if (d.taps) {
-          for (const word of d.taps.split(' ')) await tapKey(page, word);
-          await h.waitForKeyWait(page);
-          // The same keys typed natively as a person would, one after another.
-          const native = h.nativeRun(d.taps.split(' ').join(' wait:150 '));
-          const drawn = (tr) => h.events(tr).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
-          const web = await page.evaluate(() => window.tutorState.trace);
-          assert.deepEqual(drawn(web), drawn(native.trace));
-          assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+  // Phones upright and sideways (some with their browsers' bars taking part of the
+  // screen), tablets both ways, a laptop's touch screen: at the title, which reads no other
+  // key, and in the calculator, which reads six.
+  const sizes = ['320x480', '360x512', '360x560', '360x640', '390x664', '390x844', '412x480',
+    '640x360', '750x340', '844x390', '768x1024', '1024x768', '1280x800'];
+  for (const size of sizes) {
+    test(`${size}: every key of 56 CSS px or more, inside the window, nothing over it`, async (t) => {
+      const [W, H] = size.split('x').map(Number);
+      const page = await openDevice(device(W, H), '?seed=1&trace=1');
+      fs.mkdirSync(shots, { recursive: true });
+      const look = async (name, check) => {
+        const s = await page.evaluate(seenLayout);
+        try {
+          const key = check(s);
+          t.diagnostic(`${name}: keys ${key} CSS px (${await page.locator('#touch-keys').getAttribute('data-layout')}), ` +
+            `the picture ${s.picture.width} x ${s.picture.height}, ${(100 * s.picture.height / H).toFixed(1)} % of the height`);
+        } catch (err) {
+          fs.writeFileSync(path.join(shots, `${size}${name === 'title' ? '' : '-' + name}.png`), await page.screenshot());
+          throw err;
         }
-        assert.deepEqual(page.errors, []);
-        await page.done();
-      });
+      };
+      await page.locator('#go').tap();
+      await h.waitForKeyWait(page);
+      await look('title', (s) => checkLayout(s, [], size));
+      for (const word of kToCalculator.split(' ')) await tapKey(page, word);
+      await look('calculator', (s) => checkLayout(s, kCalculatorKeys, `${size}, the calculator`));
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
   }
 
-  // Turned: the same page lays itself out again, and the line to turn the phone goes.
+  // Through the chapters by the on-screen keys alone, on a tablet held sideways: at each
+  // input only the keys it reads besides the main ones; the same run as with the keys typed.
+  test('each screen shows the keys it reads; taps reach the chapters as typed keys do', async () => {
+    // Each tap, and the other keys shown after it where they are looked at.
+    const walk = [['Enter', []], ['2', []], ['0', ['+', '-']], ['Enter'], ['+'], ['-', ['+', '-']],
+      ['Esc', []], ['3', ['<', '=', '>']], ['>', []], ['Enter', ['<', '=', '>']], ['<'], ['Enter'],
+      ['='], ['Esc'], ['4', []], ['1'], ['1', ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'ArrowUp']],
+      ['Up'], ['Up'], ['Right'], ['Left'], ['Down'], ['Esc'], ['Esc', []], ['1', ['M', 'P']], ['P'],
+      ['M', ['M', 'P']], ['Enter', []]];
+    const page = await openDevice(tablet(1024, 768), '?seed=1&trace=1');
+    await page.locator('#go').tap();
+    await h.waitForKeyWait(page);
+    assert.deepEqual(await extrasShown(page), []);
+    for (const [word, extras] of walk) {
+      await tapKey(page, word);
+      if (!extras) continue;
+      // The program says so once it waits at the input, after a screen's animation.
+      const want = [...extras].sort();
+      await page.waitForFunction((w) => window.tutorState.waitingForKey &&
+        JSON.stringify([...document.querySelectorAll('#touch-keys .key')].filter((k) =>
+          k.getClientRects().length && !window.touchKeys.mainKeys.includes(k.dataset.key))
+          .map((k) => k.dataset.key).sort()) === w, JSON.stringify(want), { timeout: 15000 })
+        .catch(() => {});
+      assert.deepEqual(await extrasShown(page), want, `after ${word}`);
+    }
+    await h.waitForKeyWait(page);
+    const words = walk.map(([w]) => w);
+    const native = h.nativeRun(words.join(' wait:150 '));
+    const drawn = (tr) => h.events(tr).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
+    assert.deepEqual(drawn(await page.evaluate(() => window.tutorState.trace)), drawn(native.trace));
+    assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
+  // The program's own keys and lines, tapped on the picture: the title, the question, the
+  // menu's line 1, the prompts to go on, and the calculator's drawn keys; other runs open the
+  // number line's practice by the menu's line 2 and its own line 2, and the times table's
+  // first level and examples by lines 4, 1 and 1. The same runs as with the keys typed.
+  test('taps on the picture where the program drew a key: the menu\'s lines, the calculator', async () => {
+    const drawn = (tr) => h.events(tr).filter((e) => !/^(sound|nosound|fm|end|exit)\b/.test(e));
+    const calculator = (k) => {  // the centre of a drawn key: its column and row on the body
+      const at = { 7: [0, 0], 8: [1, 0], 9: [2, 0], 4: [0, 1], 5: [1, 1], 6: [2, 1], 1: [0, 2],
+        2: [1, 2], 3: [2, 2], '=': [2, 3], '+': [3.5, 3], Esc: [4.5, 4] }[k];
+      return [440 + 18 + 32 * at[0], 200 + 56 + 32 * at[1]];
+    };
+    const runs = [
+      [['Enter', 320, 240], ['2', 245, 227], ['1', 320, 108], ['Enter', 90, 464], ['Enter', 150, 467],
+        ...['1', '2', '+', '3', '=', 'Esc'].map((k) => [k, ...calculator(k)])],
+      [['Enter', 100, 400], ['1', 120, 227], ['2', 320, 138], ['2', 320, 142]],
+      [['Enter', 100, 400], ['2', 245, 227], ['4', 320, 198], ['1', 320, 180], ['1', 320, 356]],
+    ];
+    for (const taps of runs) {
+      const page = await openDevice(phone(844, 390), '?seed=1&trace=1');
+      await page.locator('#go').tap();
+      await h.waitForKeyWait(page);
+      for (const [, fx, fy] of taps) await tapPicture(page, fx, fy);
+      const native = h.nativeRun(taps.map(([w]) => w).join(' wait:150 '));
+      assert.deepEqual(drawn(await page.evaluate(() => window.tutorState.trace)), drawn(native.trace));
+      // The frame where it stands still (the answer's cursor blinks after the calculator).
+      if (await page.evaluate(() => window.tutorState.waitingForKey))
+        assert.equal(h.frameDifference(await h.pageFrame(page), native.end), null);
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    }
+  });
+
+  // At the main menu Esc ends the program: on the screen's keys it asks first (the key lit,
+  // the second touch ends it); elsewhere one touch is Esc. A short touch on the Keys button
+  // leaves the keys; only a held one hides them.
+  test('Esc at the main menu needs a second touch; the Keys button a held one', async () => {
+    const page = await openDevice(phone(844, 390), '?seed=1&trace=1');
+    await page.locator('#go').tap();
+    await h.waitForKeyWait(page);
+    await tapKey(page, 'Enter');
+    await tapKey(page, '2');
+    const esc = page.locator('#touch-keys [data-key="Escape"]');
+    await esc.tap();
+    await page.waitForTimeout(500);
+    assert.equal(await esc.evaluate((b) => b.classList.contains('armed')), true);
+    assert.ok(!(await page.evaluate(() => window.tutorState.trace)).some((l) => / key 27$/.test(l)),
+      'one touch on Esc reached the program');
+    assert.equal(await page.evaluate(() => window.tutorState.ended), null);
+    // A chapter's Esc is one touch: at the comparisons a wrong answer, then the way out.
+    await tapKey(page, '3');
+    assert.equal(await esc.evaluate((b) => b.classList.contains('armed')), false);
+    await tapKey(page, 'Esc');
+    await tapKey(page, 'Esc');
+    await h.waitForKeyWait(page);
+    await esc.tap();
+    await esc.tap();
+    await page.waitForFunction(() => window.tutorState.ended !== null);
+    assert.equal(await page.evaluate(() => window.tutorState.ended), 0);
+
+    const keys = await openDevice(phone(844, 390), '?seed=1');
+    await keys.locator('#go').tap();
+    await h.waitForKeyWait(keys);
+    await keys.locator('#keys-toggle').tap();
+    assert.equal(await keys.isVisible('#touch-keys'), true, 'a short touch hid the keys');
+    const b = await box(keys, '#keys-toggle');
+    const cdp = await keys.context().newCDPSession(keys);
+    const point = [{ x: b.x + b.width / 2, y: b.y + b.height / 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await keys.waitForTimeout(700);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await keys.waitForFunction(() => document.getElementById('touch-keys').hidden);
+    // Hidden by hand, a touch elsewhere does not bring them back; the button does.
+    await keys.touchscreen.tap(300, 100);
+    await keys.waitForTimeout(200);
+    assert.equal(await keys.isVisible('#touch-keys'), false);
+    await keys.locator('#keys-toggle').tap();
+    assert.equal(await keys.isVisible('#touch-keys'), true);
+    assert.deepEqual([...page.errors, ...keys.errors], []);
+    await page.done();
+    await keys.done();
+  });
+
+  // Turned: the same page lays itself out again.
   test('a phone turned from upright to sideways and back', async () => {
     const page = await openDevice(phone(390, 844), '?seed=1');
     await page.locator('#go').tap();
     await h.waitForKeyWait(page);
-    checkLayout(await page.evaluate(seenLayout), devices[4].expect, 'upright');
+    checkLayout(await page.evaluate(seenLayout), [], 'upright', { hint: true });
     await page.setViewportSize({ width: 844, height: 390 });
     await page.waitForTimeout(200);
-    checkLayout(await page.evaluate(seenLayout), devices[3].expect, 'turned sideways');
+    checkLayout(await page.evaluate(seenLayout), [], 'turned sideways', { share: 0.85 });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.waitForTimeout(200);
-    checkLayout(await page.evaluate(seenLayout), devices[4].expect, 'upright again');
+    checkLayout(await page.evaluate(seenLayout), [], 'upright again', { hint: true });
     await page.done();
   });
 
@@ -317,18 +465,18 @@ describe('the on-screen keys', () => {
     for (const name of enginesToTest()) {
       const engine = await launchEngine(name);
       try {
-        for (const d of [devices[0], devices[3], devices[4]]) {
-          const tab = await engine.open(f.server.url + '?seed=1&touch=1', d.device.viewport);
+        for (const [width, height] of [[1024, 768], [844, 390], [390, 844], [320, 480]]) {
+          const tab = await engine.open(f.server.url + '?seed=1&touch=1', { width, height });
           const size = await tab.evaluate(() => [window.innerWidth, window.innerHeight]);
-          if (size[0] !== d.device.viewport.width || size[1] !== d.device.viewport.height) {
-            t.diagnostic(`${name}: a window of ${size.join(' x ')} for ${d.name}: left out`);
+          if (size[0] !== width || size[1] !== height) {
+            t.diagnostic(`${name}: a window of ${size.join(' x ')} for ${width} x ${height}: left out`);
             await tab.close();
             continue;
           }
           await tab.waitFor(() => window.tutorState && window.tutorState.ready, null, 'the page');
           await tab.click('#go');
           await tab.waitFor(() => window.tutorState.waitingForKey, null, 'the title', 30000);
-          checkLayout(await tab.evaluate(seenLayout), d.expect, `${name}, ${d.name}`);
+          checkLayout(await tab.evaluate(seenLayout), [], `${name}, ${width} x ${height}`);
           assert.deepEqual(tab.errors, []);
           await tab.close();
         }

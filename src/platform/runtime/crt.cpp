@@ -6,6 +6,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/graphics/screenshot.h"
+#include "platform/runtime/input_reads.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/seam/core.h"
 #include "platform/seam/host.h"
@@ -167,6 +168,7 @@ Chr READKEY() {
   }
   const std::uint16_t k = kb.buffer.front();
   kb.buffer.pop_front();
+  platform::input_taken();
   kb.last_read_us = now_us();
   kb.idle_started = false;
   Chr c = static_cast<Chr>(k & 0xFF);
