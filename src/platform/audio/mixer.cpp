@@ -240,6 +240,8 @@ constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothi
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
 // How far the window's device plays behind the horizon.
 constexpr std::size_t kReserveFrames = 1024;
+// A device fills its buffer for this long at most: then it plays, however it asks.
+constexpr std::uint64_t kMostFillUs = 200'000;
 
 struct Live {
   // Rendered and not yet played: stream[head] on.
@@ -249,12 +251,12 @@ struct Live {
   std::uint64_t lag = 0;  // samples the program's changes sound after their moments
   std::atomic<std::uint64_t> moment{0};
   std::atomic<std::uint64_t> until{kRunning};  // the end of the wait the program is in
-  // A device just opened fills its buffer first: the blocks it asks for at once (more than
-  // half a block ahead of the clock) are silence before everything it plays.
+  // A device just opened fills its buffer first: the blocks it asks for back to back (each
+  // less than half a block after the one before) are silence before everything it plays.
   std::atomic<bool> opening{false};
   bool filling = false;
   std::uint64_t opened_us = 0;
-  std::uint64_t frames_opened = 0;
+  std::uint64_t last_play_us = 0;
   std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
 };
 
@@ -310,6 +312,11 @@ void trim_silence(int frames) {
 
 bool quiet() {
   return idle() && (!m.sounded || m.samples - m.last_sound >= kMixRate / 4);
+}
+
+bool unplayed_sound() {
+  return std::any_of(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), l.stream.end(),
+                     [](std::int16_t v) { return v != 0; });
 }
 
 void start() {
@@ -372,12 +379,13 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   if (l.opening.exchange(false)) {
     l.filling = true;
     l.opened_us = real_us;
-    l.frames_opened = 0;
   } else if (l.filling) {
-    const std::uint64_t ahead_us = l.frames_opened * 1'000'000 / kMixRate;
-    l.filling = ahead_us > real_us - l.opened_us + 256 * 1'000'000 / kMixRate;
+    // Whether the device is ahead of the clock does not say it still fills: one that keeps
+    // a block or two in hand (a sound server's) stays ahead for ever. Its pace does.
+    const std::uint64_t half_block_us = static_cast<std::uint64_t>(frames) * 500'000 / kMixRate;
+    l.filling = real_us - l.last_play_us < half_block_us && real_us - l.opened_us < kMostFillUs;
   }
-  l.frames_opened += static_cast<std::uint64_t>(frames);
+  l.last_play_us = real_us;
   const auto want = static_cast<std::size_t>(frames);
   const std::uint64_t limit = sample_at(horizon_us(real_us));
   const std::uint64_t room = limit > m.samples ? limit - m.samples : 0;
