@@ -238,6 +238,7 @@ constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within t
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
+constexpr std::size_t kQuietFrames = kMixRate / 4;  // the shortest silence trimming leaves
 // How far the window's device plays behind the horizon.
 constexpr std::size_t kReserveFrames = 1024;
 // A device fills its buffer for this long at most: then it plays, however it asks.
@@ -258,6 +259,7 @@ struct Live {
   std::uint64_t opened_us = 0;
   std::uint64_t last_play_us = 0;
   std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
+  std::size_t silence_played = 0;  // the output's silence since it last played a sound
 };
 
 Live l;
@@ -297,15 +299,24 @@ void produce(std::uint64_t frames) {
   }
 }
 
-// An output that fell behind (a device that stood still for a while) plays what it missed
-// late but whole; a quarter of a second of silence at the front is cut short, so that it
-// comes back to the clock.
+// An output that fell behind (a device that stood still for a while, or one that began
+// late) plays what it missed late but whole, and comes back to the clock by cutting the
+// silence at the front short: to a quarter of a second with what it played of it already,
+// so that two sounds never run into one.
 void trim_silence(int frames) {
   const std::size_t keep = static_cast<std::size_t>(frames) + kKeepFrames;
   if (available() <= keep) return;
   std::size_t run = 0;
   while (l.head + run < l.stream.size() && l.stream[l.head + run] == 0) ++run;
-  if (run >= kMixRate / 4) l.head += std::min(run, available() - keep);
+  const std::size_t gap = run + l.silence_played;
+  if (gap > kQuietFrames) l.head += std::min({run, gap - kQuietFrames, available() - keep});
+}
+
+// Counts the silence the output was given since it last played a sound.
+void count_silence(const std::int16_t* out, std::size_t n) {
+  std::size_t end = n;
+  while (end > 0 && out[end - 1] == 0) --end;
+  l.silence_played = end > 0 ? n - end : l.silence_played + n;
 }
 
 }  // namespace
@@ -337,6 +348,7 @@ void set_output(bool playing) {
   l.head = 0;
   l.opening = playing;
   l.reserved = 0;
+  l.silence_played = kQuietFrames;
 }
 
 bool output() {
@@ -398,6 +410,7 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
     std::fill(out, out + frames, 0);
     if (reserving) l.reserved += frames;
+    l.silence_played += want;
     return;
   }
   trim_silence(frames);
@@ -408,6 +421,7 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   std::copy_n(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), n, out);
   std::fill(out + n, out + frames, 0);
   l.head += n;
+  count_silence(out, want);
 }
 
 int room(std::uint64_t real_us, int most) {
