@@ -67,7 +67,7 @@ constexpr std::uint64_t kQuietCloseUs = 3'000'000;
 // open (a sound server that does not answer) begins with the sound of its moment.
 constexpr std::uint64_t kOpenPatienceUs = 250'000;
 // How long start-up waits for the device before the title comes without sound.
-constexpr int kStartPatienceMs = 1500;
+constexpr int kStartPatienceMs = 500;
 // Key tests in a row with nothing done between them before a key test waits on the event
 // queue (a loop that does something between its tests shows it well before).
 constexpr int kIdleTests = 50;

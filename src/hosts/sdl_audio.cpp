@@ -95,6 +95,12 @@ void serve(std::shared_ptr<AudioDevice::Shared> s) {
     s->answered = request;
     s->state = now;
     s->cv.notify_all();
+    if (!s->quit) {
+      // Wakes the program's thread if it waits on its event queue: the answer is there.
+      SDL_Event ev{};
+      ev.type = SDL_USEREVENT;
+      SDL_PushEvent(&ev);
+    }
   }
   lk.unlock();
   if (s->id) SDL_CloseAudioDevice(s->id);
