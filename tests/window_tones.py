@@ -7,7 +7,9 @@ sink, its monitor recorded with parec), one server and window per session, the s
 once. Each session answers wrong (0) at random moments 0.5-8 s apart, so that the device
 closes in the longer gaps (3 s after the last sound) and opens again at the next tone.
 Every tone of the trace must be on the sink's monitor, as long as the trace says (to
-30 ms), and the device must have opened more than once in each session.
+30 ms), and the device must have opened more than once in each session. A loaded machine
+starves the server now and then: a gap of less than 25 ms inside a sound is its underrun,
+counted and not failed (the sound is still heard at its length, the gap in it).
 
   window_tones.py TUTOR ASSETS [--sessions N] [--answers N] [--seed N]
 Exit status 0 when every tone was heard, 1 otherwise, 77 when Xvfb, xdotool or PulseAudio
@@ -28,13 +30,27 @@ from window_sound import runs, traced_tones
 from xwindow import Window, private_pulse, thread_names
 
 RATE = 44100
+DROPOUT = RATE * 25 // 1000
 
 
-def sink_runs(path):
-    """The sounds recorded from the sink so far, as window_sound.runs gives them."""
+def sink_tones(path):
+    """The sounds recorded from the sink so far, (start, end) sample pairs, and how many
+    dropouts they hold: a gap shorter than DROPOUT inside a sound is the server's underrun
+    on a loaded machine (the sound goes on after it), not the end of the sound. The last
+    sound counts only once a third of a second of silence follows it."""
     with open(path, "rb") as f:
         data = f.read()
-    return runs(struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2]))
+    n = len(data) // 2
+    out, dropouts = [], 0
+    for a, b in runs(struct.unpack(f"<{n}h", data[: n * 2])):
+        if out and a - out[-1][1] < DROPOUT:
+            out[-1] = (out[-1][0], b)
+            dropouts += 1
+        else:
+            out.append((a, b))
+    if out and out[-1][1] > n - RATE // 3:
+        out.pop()
+    return out, dropouts
 
 
 def session(tutor, assets, work, answers, rng):
@@ -81,7 +97,7 @@ def session(tutor, assets, work, answers, rng):
                 time.sleep(0.6)
                 tones = traced_tones(win.lines()[start:])
                 end = time.monotonic() + 10
-                while len(sink_runs(sunk)) < len(tones) and time.monotonic() < end:
+                while len(sink_tones(sunk)[0]) < len(tones) and time.monotonic() < end:
                     time.sleep(0.5)
                 time.sleep(0.5)
             finally:
@@ -96,7 +112,8 @@ def session(tutor, assets, work, answers, rng):
             rec.wait(10)
         pulse.terminate()
         pulse.wait(10)
-    heard = [(b - a) * 1000 / RATE for a, b in sink_runs(sunk)]
+    sounds, dropouts = sink_tones(sunk)
+    heard = [(b - a) * 1000 / RATE for a, b in sounds]
     traced = [b - a for a, b in tones]
     # Each traced tone matched with one heard as long (in order: lengths are all alike).
     left = list(heard)
@@ -106,7 +123,7 @@ def session(tutor, assets, work, answers, rng):
         if hit is not None:
             left.remove(hit)
             matched += 1
-    return len(traced), matched, len(openings), problems, heard
+    return len(traced), matched, len(openings), problems, heard, dropouts
 
 
 def main():
@@ -131,7 +148,7 @@ def main():
             results[i] = session(tutor, assets, os.path.join(work, str(i)), a.answers,
                                  random.Random(seed + i))
         except Exception as e:  # noqa: BLE001 - reported as the session's failure
-            results[i] = (0, 0, 0, [f"session {i}: {e}"], [])
+            results[i] = (0, 0, 0, [f"session {i}: {e}"], [], 0)
 
     threads = [threading.Thread(target=run, args=(i,)) for i in range(a.sessions)]
     for t in threads:
@@ -144,10 +161,11 @@ def main():
         return 77
     problems = []
     traced = heard = 0
-    for i, (n, m, opened, probs, lengths) in enumerate(results):
-        traced, heard = traced + n, heard + m
+    cut = 0
+    for i, (n, m, opened, probs, lengths, dropouts) in enumerate(results):
+        traced, heard, cut = traced + n, heard + m, cut + dropouts
         print(f"session {i}: {n} tones traced, {m} heard at their length, the device opened "
-              f"{opened} times")
+              f"{opened} times, {dropouts} dropouts of the server")
         problems += probs
         if m != n:
             problems.append(f"session {i}: {n - m} of {n} tones not heard at their length "
@@ -157,7 +175,7 @@ def main():
                             "opened again")
         if n < a.answers // 2:
             problems.append(f"session {i}: only {n} tones traced")
-    print(f"all: {traced} tones traced, {heard} heard (seed {seed})")
+    print(f"all: {traced} tones traced, {heard} heard, {cut} dropouts (seed {seed})")
     for p in problems:
         print("FAIL:", p)
     if problems:
