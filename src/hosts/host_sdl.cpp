@@ -53,7 +53,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
-constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
+constexpr std::uint64_t kRefreshUs = 1'000'000 / 60;  // one display refresh
+constexpr auto kRefresh = std::chrono::microseconds(kRefreshUs);
+// How far the program's clock may run ahead of the real one while nothing sounds (see
+// sleep_to): two refreshes, so that a loop that changes the picture every few milliseconds
+// is shown about thirty times a second and wakes about as often.
+constexpr std::uint64_t kAheadUs = 2 * kRefreshUs;
 constexpr auto kNoEnd = std::chrono::microseconds::max();  // the room of a wait for a key
 // Whether the display is an X server's (named by DISPLAY), as everywhere but on Windows.
 #ifdef _WIN32
@@ -410,11 +415,7 @@ class SdlHost final : public Host {
     } else {
       idle_tests_ = 0;
     }
-    bool sounding = true;
-    if (idle_tests_ >= kIdleTests) {
-      std::lock_guard g(device_.lock());
-      sounding = !mixer::idle();
-    }
+    const bool sounding = idle_tests_ < kIdleTests || !nothing_sounds();
     const std::uint64_t t_us = mixer::live::moment_us() + 1000;
     if (sounding || latest_us <= t_us) {
       sleep_to(t_us);
@@ -490,9 +491,19 @@ class SdlHost final : public Host {
   bool has_audio() const override { return audio_ok_; }
 
  private:
-  // Lets the clock pass up to t_us (see sleep_until).
+  // Lets the clock pass up to t_us (see sleep_until). While nothing sounds, a wait that ends
+  // within kAheadUs of the last wake-up is not slept: the program runs on, its clock ahead
+  // of the real one by less than that, and the wait that passes it sleeps (showing what was
+  // drawn first). So a loop that changes a colour every 10 ms wakes once a few refreshes,
+  // not at each change; what it draws is shown up to two refreshes before the moment it
+  // was drawn for, and a key wakes the wait at once.
   void sleep_to(std::uint64_t t_us) {
     mixer::live::wait_begins(t_us);
+    if (t_us <= ahead_until_ && t_us > real_us() && nothing_sounds()) {
+      mixer::live::wait_ends(t_us);  // ended on time, as far as the program can tell
+      return;
+    }
+    const bool quiet = nothing_sounds();
     for (;;) {
       // Busy key-test loops come here every millisecond; the event queue is looked at
       // only every few of them.
@@ -505,16 +516,27 @@ class SdlHost final : public Host {
       }
       const std::uint64_t left =
           std::min(t_us - now, until(presenter_->next_show(std::chrono::microseconds(t_us - now))));
-      if (left > 3000) {
+      if (left > 3000 || (quiet && left >= 1000)) {
         // A long wait sleeps on the event queue: a key or the window wakes it at once. The
-        // last stretch is slept exactly.
+        // last stretch is slept exactly while something sounds; in silence a wait may end
+        // up to a millisecond late (its moment is still its end: see mixer::live), which
+        // saves a wake-up.
         service_audio();
-        wait_event(static_cast<int>(std::min<std::uint64_t>(left - 2000, 100'000) / 1000));
+        const std::uint64_t sleep = quiet ? left + 999 : left - 2000;
+        wait_event(static_cast<int>(std::min<std::uint64_t>(sleep, 100'000) / 1000));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
     }
-    mixer::live::wait_ends(real_us());
+    const std::uint64_t woke = real_us();
+    ahead_until_ = woke + kAheadUs;
+    mixer::live::wait_ends(woke);
+  }
+
+  bool nothing_sounds() {
+    if (lock_depth_ > 0) return mixer::idle();  // the program holds the lock already
+    std::lock_guard g(device_.lock());
+    return mixer::idle();
   }
 
   // The real clock: time since start, less the time spent paused. While paused it stands
@@ -856,6 +878,7 @@ class SdlHost final : public Host {
   std::uint64_t activity_ = 0, test_activity_ = 0;
   std::uint64_t test_version_ = ~std::uint64_t{0};
   int idle_tests_ = 0;
+  std::uint64_t ahead_until_ = 0;  // the real moment short waits may end at once until
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
   std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
