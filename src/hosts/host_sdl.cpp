@@ -485,7 +485,9 @@ class SdlHost final : public Host {
   }
   void unlock_audio() override {
     if (mixer::in_tick()) return;
-    if (--lock_depth_ == 0) device_.lock().unlock();
+    if (--lock_depth_ > 0) return;
+    note_silence();
+    device_.lock().unlock();
   }
   bool headless() const override { return false; }
   bool has_audio() const override { return audio_ok_; }
@@ -533,11 +535,11 @@ class SdlHost final : public Host {
     mixer::live::wait_ends(woke);
   }
 
-  bool nothing_sounds() {
-    if (lock_depth_ > 0) return mixer::idle();  // the program holds the lock already
-    std::lock_guard g(device_.lock());
-    return mixer::idle();
-  }
+  // Whether nothing sounds, as the mixer was when the lock was last let go: read at every
+  // wait, so without taking the lock from the callback.
+  bool nothing_sounds() const { return silent_.load(std::memory_order_relaxed); }
+  // With the lock held, after the sound may have changed.
+  void note_silence() { silent_.store(mixer::idle(), std::memory_order_relaxed); }
 
   // The real clock: time since start, less the time spent paused. While paused it stands
   // at the moment the pause began.
@@ -547,12 +549,13 @@ class SdlHost final : public Host {
   }
 
   static void audio_callback(void* host, std::int16_t* out, int frames) {
-    auto* h = static_cast<const SdlHost*>(host);
+    auto* h = static_cast<SdlHost*>(host);
     if (h->paused_) {
       std::fill(out, out + frames, 0);
       return;
     }
     mixer::live::play(out, frames, h->real_us());
+    h->note_silence();
   }
 
   std::uint64_t since_start(Clock::time_point t) const {
@@ -645,11 +648,14 @@ class SdlHost final : public Host {
         std::unique_lock g(device_.lock());
         if (!audio_ok_) {
           mixer::live::follow_clock(now, false);
+          note_silence();
           g.unlock();
           if (now >= retry_at_) ask_for_device(now, true);
           return;
         }
-        if (!mixer::live::follow_clock(now, true)) return;
+        const bool sounds = mixer::live::follow_clock(now, true);
+        note_silence();
+        if (!sounds) return;
         mixer::live::set_output(true);  // the sound waits in the stream for the device
         g.unlock();
         ask_for_device(now, false);
@@ -665,10 +671,12 @@ class SdlHost final : public Host {
           quiet_ = false;
           audio_ok_ = true;
         } else if (state == AudioDevice::State::kOpening) {
-          // The sound server is slow to answer: the clock goes on without the device.
-          if (now - opening_since_ < kOpenPatienceUs) return;
-          if (mixer::live::output()) mixer::live::set_output(false);
-          mixer::live::follow_clock(now, false);
+          // The sound server is slow to answer: the clock goes on without the device (at
+          // once when no sound waits for it).
+          if (mixer::live::output() && now - opening_since_ >= kOpenPatienceUs)
+            mixer::live::set_output(false);
+          if (!mixer::live::output()) mixer::live::follow_clock(now, false);
+          note_silence();
         } else {
           if (mixer::live::output()) mixer::live::set_output(false);
           phase_ = Phase::kClosed;
@@ -878,7 +886,8 @@ class SdlHost final : public Host {
   std::uint64_t activity_ = 0, test_activity_ = 0;
   std::uint64_t test_version_ = ~std::uint64_t{0};
   int idle_tests_ = 0;
-  std::uint64_t ahead_until_ = 0;  // the real moment short waits may end at once until
+  std::uint64_t ahead_until_ = 0;   // the real moment short waits may end at once until
+  std::atomic<bool> silent_{true};  // see nothing_sounds
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
   std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
