@@ -3,19 +3,39 @@
 # date, the machine and the commit, into the second half of docs/performance.md. Needs Xvfb
 # and xdotool for the real-window figures (scripts/deps.sh test installs them), and
 # pulseaudio for the window's figures through a sound server.
-#   bench/run_all.sh [--page]   (--page: the web page's figures too, after web/build.sh)
+#   bench/run_all.sh [--page] [--before REV]
+# --page: the web page's figures too, after web/build.sh. --before REV: the window's costs
+# of the build of commit REV too, in the same sitting (built in build-before/).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-page=0
-[ "${1:-}" = --page ] && page=1
+page=0 before=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --page) page=1 ;;
+    --before) before=$2; shift ;;
+    *) echo "usage: bench/run_all.sh [--page] [--before REV]" >&2; exit 2 ;;
+  esac
+  shift
+done
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" --target tutor bench >/dev/null
+tutors=("$top/build/tutor")
+if [ -n "$before" ]; then
+  rm -rf "$top/build-before"
+  mkdir -p "$top/build-before/src"
+  git -C "$top" archive "$before" | tar -x -C "$top/build-before/src"
+  cmake -S "$top/build-before/src" -B "$top/build-before/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$top/build-before/build" --target tutor >/dev/null
+  tutors=("$top/build-before/build/tutor" "${tutors[@]}")
+fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
 {
-  echo "== real window under Xvfb: CPU, memory and threads per screen"
-  "$top/bench/window_cost.py" "$top/build/tutor"
+  echo "== real window under Xvfb: CPU, wake-ups, memory and threads per screen"
+  [ -n "$before" ] && echo "   ([1] is commit $before, [2] this build)"
+  "$top/bench/window_cost.py" "${tutors[@]}"
   echo "== real window under Xvfb"
   "$top/bench/idle_and_speed.sh" "$top/build/tutor"
   "$top/bench/loops_cpu.sh" "$top/build/tutor"

@@ -9,11 +9,13 @@
 //
 // The sound: its timing is the mixer's (mixer::live): the callback plays the stream the
 // program's changes render into, and renders on as far as the program's waits allow. The
-// audio device runs while something sounds. When nothing has sounded for a while it is
-// closed (a device that plays silence still costs its thread and the sound server their
-// wake-ups), and the mixer follows the clock from the program's waits; the device opens
-// again as soon as anything sounds, and plays from the sample where the mixer stands, so
-// that the start of that sound is not lost.
+// audio device runs while something sounds. When nothing has sounded for a while, and all
+// that sounded has been played, it is closed (a device that plays silence still costs its
+// thread and the sound server their wake-ups), and the mixer follows the clock from the
+// program's waits; the device opens again as soon as anything sounds, and plays from the
+// sample where the mixer stands, so that the start of that sound is not lost. The device
+// is opened and closed on a thread of its own (AudioDevice): the program never waits for
+// the sound server. A device that is lost is asked for again every few seconds.
 // The program has its own entry (main, not SDL_main): it tells SDL so before SDL_Init.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -37,6 +39,7 @@
 #include "hosts/hosts.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
+#include "hosts/sdl_audio.h"
 #include "hosts/window_keys.h"
 #include "hosts/x11_guard.h"
 #include "platform/audio/mixer.h"
@@ -54,7 +57,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Calcivo 2 · חשבון לכיתות ב-ד · Arithmetic for grades 2-4";
-constexpr auto kRefresh = std::chrono::microseconds(1'000'000 / 60);  // one display refresh
+constexpr std::uint64_t kRefreshUs = 1'000'000 / 60;  // one display refresh
+constexpr auto kRefresh = std::chrono::microseconds(kRefreshUs);
+// How far the program's clock may run ahead of the real one while nothing sounds (see
+// sleep_to): two refreshes, so that a loop that changes the picture every few milliseconds
+// is shown about thirty times a second and wakes about as often.
+constexpr std::uint64_t kAheadUs = 2 * kRefreshUs;
 constexpr auto kNoEnd = std::chrono::microseconds::max();  // the room of a wait for a key
 // Whether the display is an X server's (named by DISPLAY), as everywhere but on Windows.
 #ifdef _WIN32
@@ -62,10 +70,18 @@ constexpr bool kX11Display = false;
 #else
 constexpr bool kX11Display = true;
 #endif
-// The audio device is closed after this long without any sound...
+// The audio device is closed after this long without any sound.
 constexpr std::uint64_t kQuietCloseUs = 3'000'000;
-// ...in a wait with at least this long left: closing takes two or three of its buffers.
-constexpr std::uint64_t kCloseRoomUs = 60'000;
+// A sound that opens the device is kept for it this long; a device that takes longer to
+// open (a sound server that does not answer) begins with the sound of its moment.
+constexpr std::uint64_t kOpenPatienceUs = 250'000;
+// How long start-up waits for the device before the title comes without sound.
+constexpr int kStartPatienceMs = 500;
+// Key tests in a row with nothing done between them before a key test waits on the event
+// queue (a loop that does something between its tests shows it well before).
+constexpr int kIdleTests = 50;
+// A lost device is asked for again this often.
+constexpr std::uint64_t kRetryUs = 2'000'000;
 
 // Characters typed as text, as the keyboard gives them (those it types no code for are
 // dropped; so is a byte that is not well-formed UTF-8).
@@ -395,7 +411,6 @@ class SdlHost final : public Host {
     mixer::live::start();
     open_audio();
     start_ = Clock::now();
-    if (audio_) SDL_PauseAudioDevice(audio_, 0);
   }
 
   // The window: on the X screen the display names, at the scale asked for or the largest
@@ -460,8 +475,10 @@ class SdlHost final : public Host {
   void shutdown() override {
     running_host = nullptr;
     presenter_.reset();
-    if (audio_) SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
+    // A device thread that hangs in the sound server keeps SDL's audio subsystem: SDL_Quit
+    // would wait for it too.
+    const bool audio_clean = device_.finish();
+    phase_ = Phase::kClosed;
     if (x11_window_gone()) {
       // Destroyed by another client: SDL would hide it first and wait for an UnmapNotify
       // that never comes. The window and the display are left to the end of the process.
@@ -470,7 +487,10 @@ class SdlHost final : public Host {
     }
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_Quit();
+    if (audio_clean)
+      SDL_Quit();
+    else
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   // The program's clock: it steps at the waits (see mixer::live) along the real clock.
@@ -480,7 +500,121 @@ class SdlHost final : public Host {
   // before that leaves it to the next wait (the program always comes to one soon: a key
   // test comes back every millisecond).
   void sleep_until(std::uint64_t t_us) override {
+    ++activity_;
+    sleep_to(t_us);
+  }
+
+  // A key test that found no key. While the program does nothing between its key tests
+  // (draws nothing, changes no sound, makes no other wait) and nothing sounds, after
+  // kIdleTests of them in a row it waits on the event queue as for a key, up to latest_us:
+  // testing every millisecond would only find the same nothing. The program's clock then
+  // moves to the real time at the end, as after a wait for a key.
+  void key_test_wait(std::uint64_t latest_us) override {
+    const std::uint64_t version = frame_version();
+    if (version == test_version_ && activity_ == test_activity_) {
+      if (idle_tests_ < kIdleTests) ++idle_tests_;
+    } else {
+      idle_tests_ = 0;
+    }
+    const bool sounding = idle_tests_ < kIdleTests || !nothing_sounds();
+    const std::uint64_t t_us = mixer::live::moment_us() + 1000;
+    if (sounding || latest_us <= t_us) {
+      sleep_to(t_us);
+    } else {
+      mixer::live::wait_begins(mixer::live::kForInput);
+      presenter_->show_if_due(kNoEnd);
+      service_audio();
+      const std::uint64_t now = real_us();
+      const std::uint64_t room = latest_us > now ? latest_us - now : 0;
+      wait_event(static_cast<int>(
+          std::min({until(presenter_->next_show(kNoEnd)), room, std::uint64_t{100'000}}) / 1000));
+      pump();
+      mixer::live::wait_ends(std::min(real_us(), std::max(latest_us, t_us)));
+    }
+    test_version_ = frame_version();
+    test_activity_ = activity_;
+  }
+
+  void wait_input() override {
+    ++activity_;
+    mixer::live::wait_begins(mixer::live::kForInput);
+    presenter_->show_if_due(kNoEnd);
+    // Only an event needs the program now (or, with the audio device closed, the timer's
+    // next ticks, which the next wake-up brings), or a frame held back by the refresh.
+    service_audio();
+    wait_event(static_cast<int>(
+        std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
+    pump();
+    mixer::live::wait_ends(real_us());
+  }
+
+  // The X connection is gone (the client killed, the server ended): nothing can be shown
+  // any more. The sound stops before anything is torn down, and the run ends at once with
+  // what it recorded finished. Called from inside Xlib, which must not be returned to.
+  [[noreturn]] void lose_display() {
+    device_.feed(false);
+    if (lock_depth_ > 0) device_.lock().unlock();
+    lock_depth_ = 0;
+    audio_ok_ = false;
+    trace("host display lost");
+    end_run_now(1, "the display connection was lost");
+  }
+
+  void pump() override {
+    last_pump_ = real_us();
+    service_audio();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    // An X error named the window: as closed; so is a run asked to end (SIGTERM, SIGHUP,
+    // the trace's reader gone).
+    if (x11_window_gone() || run_end_asked()) throw Quit{0};
+    if (check_captures()) update_title();
+    // Also when keys typed ahead spare the program every wait: then without room.
+    presenter_->show_if_due(std::chrono::microseconds(0));
+  }
+
+  void present() override {
+    ++activity_;
+    presenter_->show_if_due(kNoEnd);
+  }
+
+  // A key held down when a chapter returns (Esc held to leave it) would go on reaching the
+  // program by the keyboard's auto-repeat, as keys typed ahead do: its repeats are dropped
+  // until a key is pressed again.
+  void drop_held_keys() override { drop_repeats_ = true; }
+
+  // The program is about to change the sound: the mixer catches up to its moment first.
+  void lock_audio() override {
+    if (mixer::in_tick()) return;  // the tick runs with the lock held already
+    ++activity_;
+    if (lock_depth_++ == 0) {
+      device_.lock().lock();
+      mixer::live::catch_up();
+    }
+  }
+  void unlock_audio() override {
+    if (mixer::in_tick()) return;
+    if (--lock_depth_ > 0) return;
+    note_silence();
+    device_.lock().unlock();
+  }
+  bool headless() const override { return false; }
+  bool has_audio() const override { return audio_ok_; }
+
+ private:
+  // Lets the clock pass up to t_us (see sleep_until). While nothing sounds, a wait that ends
+  // within kAheadUs of the last wake-up is not slept: the program runs on, its clock ahead
+  // of the real one by less than that, and the wait that passes it sleeps (showing what was
+  // drawn first). So a loop that changes a colour every 10 ms wakes once a few refreshes,
+  // not at each change; what it draws is shown up to two refreshes before the moment it
+  // was drawn for, and a key wakes the wait at once.
+  void sleep_to(std::uint64_t t_us) {
     mixer::live::wait_begins(t_us);
+    if (t_us <= ahead_until_ && t_us > real_us() && nothing_sounds()) {
+      mixer::live::wait_ends(t_us);  // ended on time, as far as the program can tell
+      return;
+    }
+    const bool quiet = nothing_sounds();
     for (;;) {
       // Busy key-test loops come here every millisecond; the event queue is looked at
       // only every few of them.
@@ -493,78 +627,29 @@ class SdlHost final : public Host {
       }
       const std::uint64_t left =
           std::min(t_us - now, until(presenter_->next_show(std::chrono::microseconds(t_us - now))));
-      if (left > 3000) {
+      if (left > 3000 || (quiet && left >= 1000)) {
         // A long wait sleeps on the event queue: a key or the window wakes it at once. The
-        // last stretch is slept exactly.
-        if (service_audio(t_us - now)) continue;  // the device opened or closed: time passed
-        wait_event(static_cast<int>(std::min<std::uint64_t>(left - 2000, 100'000) / 1000));
+        // last stretch is slept exactly while something sounds; in silence a wait may end
+        // up to a millisecond late (its moment is still its end: see mixer::live), which
+        // saves a wake-up.
+        service_audio();
+        const std::uint64_t sleep = quiet ? left + 999 : left - 2000;
+        wait_event(static_cast<int>(std::min<std::uint64_t>(sleep, 100'000) / 1000));
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
     }
-    mixer::live::wait_ends(real_us());
+    const std::uint64_t woke = real_us();
+    ahead_until_ = woke + kAheadUs;
+    mixer::live::wait_ends(woke);
   }
 
-  void wait_input() override {
-    mixer::live::wait_begins(mixer::live::kForInput);
-    presenter_->show_if_due(kNoEnd);
-    // Only an event needs the program now (or, with the audio device closed, the timer's
-    // next ticks, which the next wake-up brings), or a frame held back by the refresh.
-    service_audio(~std::uint64_t{0});
-    wait_event(static_cast<int>(
-        std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
-    pump();
-    mixer::live::wait_ends(real_us());
-  }
+  // Whether nothing sounds, as the mixer was when the lock was last let go: read at every
+  // wait, so without taking the lock from the callback.
+  bool nothing_sounds() const { return silent_.load(std::memory_order_relaxed); }
+  // With the lock held, after the sound may have changed.
+  void note_silence() { silent_.store(mixer::idle(), std::memory_order_relaxed); }
 
-  // The X connection is gone (the client killed, the server ended): nothing can be shown
-  // any more. The sound stops before anything is torn down, and the run ends at once with
-  // what it recorded finished. Called from inside Xlib, which must not be returned to.
-  [[noreturn]] void lose_display() {
-    for (; lock_depth_ > 0; --lock_depth_)
-      if (audio_) SDL_UnlockAudioDevice(audio_);
-    if (audio_) SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-    audio_ok_ = false;
-    trace("host display lost");
-    end_run_now(1, "the display connection was lost");
-  }
-
-  void pump() override {
-    last_pump_ = real_us();
-    service_audio(0);
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle(ev);
-    // An X error named the window: as closed; so is a run asked to end (SIGTERM, SIGHUP,
-    // the trace's reader gone).
-    if (x11_window_gone() || run_end_asked()) throw Quit{0};
-    if (check_captures()) update_title();
-    // Also when keys typed ahead spare the program every wait: then without room.
-    presenter_->show_if_due(std::chrono::microseconds(0));
-  }
-
-  void present() override { presenter_->show_if_due(kNoEnd); }
-
-  // A key held down when a chapter returns (Esc held to leave it) would go on reaching the
-  // program by the keyboard's auto-repeat, as keys typed ahead do: its repeats are dropped
-  // until a key is pressed again.
-  void drop_held_keys() override { drop_repeats_ = true; }
-
-  // The program is about to change the sound: the mixer catches up to its moment first.
-  void lock_audio() override {
-    if (mixer::in_tick()) return;  // the tick runs with the lock held already
-    if (audio_) SDL_LockAudioDevice(audio_);
-    if (lock_depth_++ == 0) mixer::live::catch_up();
-  }
-  void unlock_audio() override {
-    if (mixer::in_tick()) return;
-    --lock_depth_;
-    if (audio_) SDL_UnlockAudioDevice(audio_);
-  }
-  bool headless() const override { return false; }
-  bool has_audio() const override { return audio_ok_; }
-
- private:
   // The real clock: time since start, less the time spent paused. While paused it stands
   // at the moment the pause began.
   std::uint64_t real_us() const {
@@ -572,9 +657,14 @@ class SdlHost final : public Host {
     return since_start(Clock::now());
   }
 
-  static void audio_callback(void* host, Uint8* stream, int len) {
-    mixer::live::play(reinterpret_cast<std::int16_t*>(stream), len / 2,
-                      static_cast<const SdlHost*>(host)->real_us());
+  static void audio_callback(void* host, std::int16_t* out, int frames) {
+    auto* h = static_cast<SdlHost*>(host);
+    if (h->paused_) {
+      std::fill(out, out + frames, 0);
+      return;
+    }
+    mixer::live::play(out, frames, h->real_us());
+    h->note_silence();
   }
 
   std::uint64_t since_start(Clock::time_point t) const {
@@ -631,66 +721,124 @@ class SdlHost final : public Host {
     if (SDL_WaitEventTimeout(&ev, std::max(ms, 1))) handle(ev);
   }
 
+  // The device at start: the title waits for it a while, then comes without sound (the
+  // device plays once it opens).
   void open_audio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: the program runs silent
-    audio_ok_ = open_device(false);
-  }
-
-  // Opens the audio device; it plays once unpaused (at once with run).
-  bool open_device(bool run = true) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = kMixRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_callback;
-    want.userdata = this;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_) return false;
-    quiet_ = false;
-    mixer::live::set_output(true);
-    if (run) SDL_PauseAudioDevice(audio_, paused_ ? 1 : 0);
-    return true;
+    device_.open();
+    phase_ = Phase::kOpening;
+    opening_since_ = 0;
+    if (!device_.settle(kStartPatienceMs)) {
+      std::fprintf(stderr, "tutor: the sound output does not answer; going on without sound\n");
+      audio_ok_ = true;
+      return;
+    }
+    audio_ok_ = device_.state() == AudioDevice::State::kOpen;  // else the program runs silent
+    if (audio_ok_) {
+      std::lock_guard g(device_.lock());
+      mixer::live::set_output(true);
+      device_.feed(true);
+      phase_ = Phase::kOpen;
+      quiet_ = false;
+    } else {
+      phase_ = Phase::kClosed;
+    }
   }
 
   // The audio device runs only while something sounds (see the top of this file). Called
-  // at the program's waits with the time the wait has left (room_us). True when it opened
-  // or closed the device, which takes a while.
-  bool service_audio(std::uint64_t room_us) {
-    if (lock_depth_ > 0) return false;  // not while the program holds the audio lock
+  // at the program's waits; it never waits for the device itself.
+  void service_audio() {
+    if (lock_depth_ > 0) return;  // not while the program holds the audio lock
     const std::uint64_t now = real_us();
-    if (!audio_) {
-      // Without the device the mixer follows the clock from here. While the device may
-      // open again, it stops at the first tick that makes something sound: the device
-      // plays it from there.
-      if (!mixer::live::follow_clock(now, audio_ok_)) return false;
-      reopen_audio();
-      return true;
+    switch (phase_) {
+      case Phase::kClosed: {
+        // Without the device the mixer follows the clock from here. While the device may
+        // open again, it stops at the first tick that makes something sound: the device
+        // plays it from there.
+        std::unique_lock g(device_.lock());
+        if (!audio_ok_) {
+          mixer::live::follow_clock(now, false);
+          note_silence();
+          g.unlock();
+          if (now >= retry_at_) ask_for_device(now, true);
+          return;
+        }
+        const bool sounds = mixer::live::follow_clock(now, true);
+        note_silence();
+        if (!sounds) return;
+        mixer::live::set_output(true);  // the sound waits in the stream for the device
+        g.unlock();
+        ask_for_device(now, false);
+        return;
+      }
+      case Phase::kOpening: {
+        const auto state = device_.state();
+        std::lock_guard g(device_.lock());
+        if (state == AudioDevice::State::kOpen) {
+          if (!mixer::live::output()) mixer::live::set_output(true);
+          device_.feed(true);
+          phase_ = Phase::kOpen;
+          quiet_ = false;
+          audio_ok_ = true;
+        } else if (state == AudioDevice::State::kOpening) {
+          // The sound server is slow to answer: the clock goes on without the device (at
+          // once when no sound waits for it).
+          if (mixer::live::output() && now - opening_since_ >= kOpenPatienceUs)
+            mixer::live::set_output(false);
+          if (!mixer::live::output()) mixer::live::follow_clock(now, false);
+          note_silence();
+        } else {
+          if (mixer::live::output()) mixer::live::set_output(false);
+          phase_ = Phase::kClosed;
+          if (audio_ok_) trace("host audio lost");
+          audio_ok_ = false;
+          retry_at_ = now + kRetryUs;
+        }
+        return;
+      }
+      case Phase::kOpen:
+        break;
     }
-    const bool may_close = quiet_ && now - quiet_since_ >= kQuietCloseUs && room_us >= kCloseRoomUs;
-    if (!may_close && now - last_quiet_check_ < 50'000) return false;  // looked at just now
+    if (now - last_quiet_check_ < 50'000) return;  // looked at just now
     last_quiet_check_ = now;
-    SDL_LockAudioDevice(audio_);
-    const bool idle = mixer::idle();
-    SDL_UnlockAudioDevice(audio_);
+    std::unique_lock g(device_.lock());
+    // Not before what sounded has been played: the stream may still hold it.
+    const bool idle = mixer::idle() && !mixer::live::unplayed_sound();
     if (!idle || paused_) {
       quiet_ = false;
     } else if (!quiet_) {
       quiet_ = true;
       quiet_since_ = now;
-    } else if (may_close) {
-      SDL_CloseAudioDevice(audio_);
-      audio_ = 0;
+    } else if (now - quiet_since_ >= kQuietCloseUs) {
+      device_.feed(false);
       mixer::live::set_output(false);
-      return true;
+      g.unlock();
+      device_.close();
+      phase_ = Phase::kClosed;
     }
-    return false;
   }
 
-  void reopen_audio() {
-    if (open_device()) return;
-    // The sound output went away while it was closed: as a device lost while playing.
+  // Asks the device thread for the device (fresh: through a new audio subsystem, for a
+  // device that was lost).
+  void ask_for_device(std::uint64_t now, bool fresh) {
+    device_.open(fresh);
+    phase_ = Phase::kOpening;
+    opening_since_ = now;
+    retry_at_ = now + kRetryUs;
+  }
+
+  // The sound output went away (unplugged, the sound server gone): the run goes on
+  // silently, the mixer driven by the clock as without a device, so that the timer ticks
+  // and a playing voice still come to their ends; the device is asked for again later.
+  void lose_audio() {
+    {
+      std::lock_guard g(device_.lock());
+      device_.feed(false);
+      mixer::live::set_output(false);
+    }
+    device_.close();
+    phase_ = Phase::kClosed;
     audio_ok_ = false;
+    retry_at_ = real_us() + kRetryUs;
     trace("host audio lost");
   }
 
@@ -726,16 +874,8 @@ class SdlHost final : public Host {
         key_down(ev.key.keysym);
         break;
       case SDL_AUDIODEVICEREMOVED:
-        // The sound output went away (unplugged, the sound server gone): the run goes on
-        // silently, the mixer driven by the clock as without a device, so that the timer
-        // ticks and a playing voice still come to their ends.
-        if (!ev.adevice.iscapture && audio_ && ev.adevice.which == audio_) {
-          SDL_CloseAudioDevice(audio_);
-          audio_ = 0;
-          audio_ok_ = false;
-          mixer::live::set_output(false);
-          trace("host audio lost");
-        }
+        // Only one output device is ever open: this is ours.
+        if (!ev.adevice.iscapture && phase_ == Phase::kOpen) lose_audio();
         break;
       default:
         break;
@@ -769,7 +909,6 @@ class SdlHost final : public Host {
   // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
   // Keys typed meanwhile are not kept.
   void pause() {
-    if (audio_) SDL_PauseAudioDevice(audio_, 1);
     const auto began = Clock::now();
     paused_at_us_ = since_start(began);
     paused_ = true;
@@ -799,7 +938,6 @@ class SdlHost final : public Host {
     }
     paused_total_ = paused_total_.load() + (Clock::now() - began);
     trace("host pause off");
-    if (audio_) SDL_PauseAudioDevice(audio_, 0);
     update_title();
   }
 
@@ -830,14 +968,28 @@ class SdlHost final : public Host {
   bool drop_text_ = false;
   std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
+  // What the program did up to its last key test, to see whether it does anything between
+  // its key tests: its other waits, presents and sound changes, counted, and the frame's
+  // version; how many key tests in a row found it doing nothing.
+  std::uint64_t activity_ = 0, test_activity_ = 0;
+  std::uint64_t test_version_ = ~std::uint64_t{0};
+  int idle_tests_ = 0;
+  std::uint64_t ahead_until_ = 0;   // the real moment short waits may end at once until
+  std::atomic<bool> silent_{true};  // see nothing_sounds
   Clock::time_point start_;
   std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
   std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
-  // The sound: the device while it is open; whether there is one to open at all (false
-  // without an audio output, or once it was lost); how deep the program holds the lock.
-  SDL_AudioDeviceID audio_ = 0;
+  // The sound: the device, and where it stands as the program's thread sees it; whether
+  // there is one to open at all (false without an audio output, or once it was lost); how
+  // deep the program holds the lock; since when the device is awaited, and when a lost one
+  // is asked for again.
+  AudioDevice device_{audio_callback, this};
+  enum class Phase { kClosed, kOpening, kOpen };
+  Phase phase_ = Phase::kClosed;
   bool audio_ok_ = false;
   int lock_depth_ = 0;
+  std::uint64_t opening_since_ = 0;
+  std::uint64_t retry_at_ = 0;
   // Since when nothing has sounded (while quiet_), and when that was last looked at.
   bool quiet_ = false;
   std::uint64_t quiet_since_ = 0;

@@ -316,8 +316,11 @@ constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within t
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
+constexpr std::size_t kQuietFrames = kMixRate / 4;  // the shortest silence trimming leaves
 // How far the window's device plays behind the horizon.
 constexpr std::size_t kReserveFrames = 1024;
+// A device fills its buffer for this long at most: then it plays, however it asks.
+constexpr std::uint64_t kMostFillUs = 200'000;
 
 struct Live {
   // Rendered and not yet played: stream[head] on.
@@ -327,13 +330,14 @@ struct Live {
   std::uint64_t lag = 0;  // samples the program's changes sound after their moments
   std::atomic<std::uint64_t> moment{0};
   std::atomic<std::uint64_t> until{kRunning};  // the end of the wait the program is in
-  // A device just opened fills its buffer first: the blocks it asks for at once (more than
-  // half a block ahead of the clock) are silence before everything it plays.
+  // A device just opened fills its buffer first: the blocks it asks for back to back (each
+  // less than half a block after the one before) are silence before everything it plays.
   std::atomic<bool> opening{false};
   bool filling = false;
   std::uint64_t opened_us = 0;
-  std::uint64_t frames_opened = 0;
+  std::uint64_t last_play_us = 0;
   std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
+  std::size_t silence_played = 0;  // the output's silence since it last played a sound
 };
 
 Live l;
@@ -373,21 +377,35 @@ void produce(std::uint64_t frames) {
   }
 }
 
-// An output that fell behind (a device that stood still for a while) plays what it missed
-// late but whole; a quarter of a second of silence at the front is cut short, so that it
-// comes back to the clock.
+// An output that fell behind (a device that stood still for a while, or one that began
+// late) plays what it missed late but whole, and comes back to the clock by cutting the
+// silence at the front short: to a quarter of a second with what it played of it already,
+// so that two sounds never run into one.
 void trim_silence(int frames) {
   const std::size_t keep = static_cast<std::size_t>(frames) + kKeepFrames;
   if (available() <= keep) return;
   std::size_t run = 0;
   while (l.head + run < l.stream.size() && l.stream[l.head + run] == 0) ++run;
-  if (run >= kMixRate / 4) l.head += std::min(run, available() - keep);
+  const std::size_t gap = run + l.silence_played;
+  if (gap > kQuietFrames) l.head += std::min({run, gap - kQuietFrames, available() - keep});
+}
+
+// Counts the silence the output was given since it last played a sound.
+void count_silence(const std::int16_t* out, std::size_t n) {
+  std::size_t end = n;
+  while (end > 0 && out[end - 1] == 0) --end;
+  l.silence_played = end > 0 ? n - end : l.silence_played + n;
 }
 
 }  // namespace
 
 bool quiet() {
   return idle() && (!m.sounded || m.samples - m.last_sound >= kMixRate / 4);
+}
+
+bool unplayed_sound() {
+  return std::any_of(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), l.stream.end(),
+                     [](std::int16_t v) { return v != 0; });
 }
 
 void start() {
@@ -408,6 +426,7 @@ void set_output(bool playing) {
   l.head = 0;
   l.opening = playing;
   l.reserved = 0;
+  l.silence_played = kQuietFrames;
 }
 
 bool output() {
@@ -450,12 +469,13 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   if (l.opening.exchange(false)) {
     l.filling = true;
     l.opened_us = real_us;
-    l.frames_opened = 0;
   } else if (l.filling) {
-    const std::uint64_t ahead_us = l.frames_opened * 1'000'000 / kMixRate;
-    l.filling = ahead_us > real_us - l.opened_us + 256 * 1'000'000 / kMixRate;
+    // Whether the device is ahead of the clock does not say it still fills: one that keeps
+    // a block or two in hand (a sound server's) stays ahead for ever. Its pace does.
+    const std::uint64_t half_block_us = static_cast<std::uint64_t>(frames) * 500'000 / kMixRate;
+    l.filling = real_us - l.last_play_us < half_block_us && real_us - l.opened_us < kMostFillUs;
   }
-  l.frames_opened += static_cast<std::uint64_t>(frames);
+  l.last_play_us = real_us;
   const auto want = static_cast<std::size_t>(frames);
   const std::uint64_t limit = sample_at(horizon_us(real_us));
   const std::uint64_t room = limit > m.samples ? limit - m.samples : 0;
@@ -468,6 +488,7 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
     std::fill(out, out + frames, 0);
     if (reserving) l.reserved += frames;
+    l.silence_played += want;
     return;
   }
   trim_silence(frames);
@@ -478,6 +499,7 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   std::copy_n(l.stream.begin() + static_cast<std::ptrdiff_t>(l.head), n, out);
   std::fill(out + n, out + frames, 0);
   l.head += n;
+  count_silence(out, want);
 }
 
 int room(std::uint64_t real_us, int most) {

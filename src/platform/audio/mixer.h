@@ -118,6 +118,9 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us);
 // True while nothing has sounded for a quarter of a second (or ever): silence an output
 // is given then only delays what comes after it.
 bool quiet();
+// True while the stream holds sound the output has not taken yet: an output closed now
+// would lose it.
+bool unplayed_sound();
 
 // The page's top-ups, on the program's only thread. The frames that can be rendered now
 // without passing the horizon (at most most).

@@ -29,6 +29,7 @@ struct KeyboardState {
 };
 
 KeyboardState kb;
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
 std::atomic<std::uint16_t> speaker{0};
 
 bool has_waiting() {
@@ -135,6 +136,8 @@ void speaker_set(std::uint16_t hz) {
 bool KEYPRESSED() {
   take_events();
   if (has_waiting()) return true;
+  // What the test may not wait past: the script's next key, or the end of its idle time.
+  std::uint64_t latest = kNever;
   if (script_done()) {
     if (!kb.idle_started) {
       kb.idle_started = true;
@@ -142,8 +145,11 @@ bool KEYPRESSED() {
     } else if (now_us() - kb.idle_since >= 10'000'000) {
       end_of_script();
     }
+    latest = kb.idle_since + 10'000'000;
+  } else if (kb.scripted) {
+    latest = next_key_time();
   }
-  if (has_host()) host().sleep_until(now_us() + 1000);
+  if (has_host()) host().key_test_wait(latest);
   return false;
 }
 

@@ -25,6 +25,11 @@ class Host {
   // Waits a short while for any input event (the real host); the headless host never
   // blocks here.
   virtual void wait_input() = 0;
+  // A key test found no key: the program's clock moves on a millisecond, as a key test
+  // took on the original machine. A real host may wait longer for a key, as wait_input
+  // does, while the program does nothing but test, but not past latest_us (what the program
+  // awaits besides a key: a scripted key's moment).
+  virtual void key_test_wait(std::uint64_t /*latest_us*/) { sleep_until(now_us() + 1000); }
   // Takes the pending events: keys go into the keyboard buffer, a closed window throws Quit.
   virtual void pump() = 0;
   // The keys the keyboard held are dropped (a chapter returned with keys typed ahead): a
