@@ -55,6 +55,10 @@
     // from the output, below.
     peak: 0,            // the loudest sample the program has sent so far
     recorded: null,     // with record=1: the output's samples as 16-bit, chunk by chunk
+    // The times the program's clock had to take the real time, the sound's lead not having
+    // held (the longest and the last: how late the program came, ms), and the gaps of a page
+    // that stood still taken as pauses (the last one's length).
+    clock: {stalls: 0, longestMs: 0, lastMs: 0, gaps: 0, gapMs: 0},
   };
   if (params.get('record') === '1') state.recorded = [];
 
@@ -674,6 +678,9 @@
       },
       capture(name) {
         state.shots[name] = frameImage();
+      },
+      clock(stalls, longestMs, lastMs, gaps, gapMs) {
+        state.clock = {stalls, longestMs, lastMs, gaps, gapMs};
       },
       // The run is over: the last frame is shown, the output hands over what it recorded and
       // closes; then the page reports the end.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "hosts/hosts.h"
+#include "hosts/real_clock.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
 #include "hosts/window_keys.h"
@@ -401,7 +402,7 @@ class SdlHost final : public Host {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
     }
-    mixer::live::wait_ends(real_us());
+    end_wait();
   }
 
   void wait_input() override {
@@ -413,7 +414,7 @@ class SdlHost final : public Host {
     wait_event(static_cast<int>(
         std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
     pump();
-    mixer::live::wait_ends(real_us());
+    end_wait();
   }
 
   // The X connection is gone (the client killed, the server ended): nothing can be shown
@@ -456,11 +457,27 @@ class SdlHost final : public Host {
   bool has_audio() const override { return audio_ok_; }
 
  private:
-  // The real clock: time since start, less the time spent paused. While paused it stands
-  // at the moment the pause began.
-  std::uint64_t real_us() const {
-    if (paused_) return paused_at_us_;
-    return since_start(Clock::now());
+  // The real clock: time since start, less the time paused (Alt+Pause) and the gaps of a
+  // stopped process or a suspended machine (see RealClock).
+  std::uint64_t real_us() const { return clock_.read(since_start(Clock::now())); }
+
+  // The wait is over: the program's clock steps (see mixer::live), the audio thread held
+  // meanwhile, since how far it has rendered decides the step. The times the clock had to
+  // take the real time, and the gaps taken as pauses, go into the trace.
+  void end_wait() {
+    if (audio_) SDL_LockAudioDevice(audio_);
+    mixer::live::wait_ends(real_us());
+    const mixer::live::Stalls stalls = mixer::live::stalls();
+    if (audio_) SDL_UnlockAudioDevice(audio_);
+    if (stalls.count != stalls_traced_) {
+      stalls_traced_ = stalls.count;
+      trace("host clock late %llu", static_cast<unsigned long long>(stalls.last_us / 1000));
+    }
+    const RealClock::Gaps gaps = clock_.gaps();
+    if (gaps.count != gaps_traced_) {
+      gaps_traced_ = gaps.count;
+      trace("host clock gap %llu", static_cast<unsigned long long>(gaps.last_us / 1000));
+    }
   }
 
   static void audio_callback(void* host, Uint8* stream, int len) {
@@ -468,8 +485,9 @@ class SdlHost final : public Host {
                       static_cast<const SdlHost*>(host)->real_us());
   }
 
+  // The steady clock's time since start.
   std::uint64_t since_start(Clock::time_point t) const {
-    const auto d = t - start_ - paused_total_.load();
+    const auto d = t - start_;
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   }
@@ -688,8 +706,7 @@ class SdlHost final : public Host {
   // Keys typed meanwhile are not kept.
   void pause() {
     if (audio_) SDL_PauseAudioDevice(audio_, 1);
-    const auto began = Clock::now();
-    paused_at_us_ = since_start(began);
+    clock_.pause(since_start(Clock::now()));
     paused_ = true;
     trace("host pause on");
     update_title();
@@ -714,7 +731,7 @@ class SdlHost final : public Host {
         presenter_->redraw_all();
       }
     }
-    paused_total_ = paused_total_.load() + (Clock::now() - began);
+    clock_.resume(since_start(Clock::now()));
     trace("host pause off");
     if (audio_) SDL_PauseAudioDevice(audio_, 0);
     update_title();
@@ -743,8 +760,10 @@ class SdlHost final : public Host {
   std::unique_ptr<Presenter> presenter_;
   std::uint64_t last_pump_ = 0;
   Clock::time_point start_;
-  std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
-  std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
+  mutable RealClock clock_;
+  bool paused_ = false;  // in Alt+Pause
+  // The clock's stalls and gaps traced so far.
+  std::uint64_t stalls_traced_ = 0, gaps_traced_ = 0;
   // The sound: the device while it is open; whether there is one to open at all (false
   // without an audio output, or once it was lost); how deep the program holds the lock.
   SDL_AudioDeviceID audio_ = 0;
@@ -754,7 +773,6 @@ class SdlHost final : public Host {
   bool quiet_ = false;
   std::uint64_t quiet_since_ = 0;
   std::uint64_t last_quiet_check_ = 0;
-  std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 
 void display_lost() {

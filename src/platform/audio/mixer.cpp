@@ -234,12 +234,14 @@ namespace live {
 namespace {
 
 constexpr std::uint64_t kRunning = kForInput - 1;  // the program is in no wait
-constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within this is on time
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
-// How far the window's device plays behind the horizon.
+// How far the window's device plays behind the horizon; after each stall (the device had
+// played past it) the next quiet stretch makes that twice as far, up to kMostReserveFrames
+// (93 ms, the page's lead): what it costs is that much later a tone after a quiet stretch.
 constexpr std::size_t kReserveFrames = 1024;
+constexpr std::size_t kMostReserveFrames = 4096;
 
 struct Live {
   // Rendered and not yet played: stream[head] on.
@@ -256,6 +258,8 @@ struct Live {
   std::uint64_t opened_us = 0;
   std::uint64_t frames_opened = 0;
   std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
+  Stalls stalls;
+  std::size_t reserve = kReserveFrames;  // how far a quiet device waits behind the horizon
 };
 
 Live l;
@@ -306,6 +310,13 @@ void trim_silence(int frames) {
   if (run >= kMixRate / 4) l.head += std::min(run, available() - keep);
 }
 
+void note_stall(std::uint64_t late_us) {
+  if (l.output) l.reserve = std::min(2 * l.reserve, kMostReserveFrames);
+  ++l.stalls.count;
+  l.stalls.last_us = late_us;
+  l.stalls.longest_us = std::max(l.stalls.longest_us, late_us);
+}
+
 }  // namespace
 
 bool quiet() {
@@ -322,6 +333,8 @@ void start() {
   l.opening = false;
   l.filling = false;
   l.reserved = 0;
+  l.stalls = {};
+  l.reserve = kReserveFrames;
 }
 
 void set_output(bool playing) {
@@ -347,8 +360,21 @@ void wait_begins(std::uint64_t until_us) {
 void wait_ends(std::uint64_t real_us) {
   const std::uint64_t until = l.until.exchange(kRunning);
   std::uint64_t to = real_us;
-  if (until < kRunning && real_us >= until && real_us - until <= kOnTimeUs) to = until;
+  if (until < kRunning && real_us >= until) {
+    const std::uint64_t late = real_us - until;
+    // Kept while nothing past the wait's end is rendered yet (an output that plays silence
+    // while quiet renders nothing: there the lateness itself is the measure).
+    const bool heard = l.output && !quiet();
+    if (m.samples <= sample_at(until) && (heard || late <= kQuietLeadUs))
+      to = until;
+    else
+      note_stall(late);
+  }
   if (to > l.moment) l.moment = to;
+}
+
+Stalls stalls() {
+  return l.stalls;
 }
 
 void catch_up() {
@@ -357,6 +383,8 @@ void catch_up() {
   const std::uint64_t base = l.moment * kMixRate / 1'000'000;
   if (m.samples > base + l.lag) {
     // Rendered past the moment already: the change sounds now, and the next ones as late.
+    const std::uint64_t late = m.samples - base - l.lag;
+    note_stall(late * 1'000'000 / kMixRate);
     if (m.samples - base <= kMostLag) l.lag = m.samples - base;
     return;
   }
@@ -383,11 +411,12 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   const std::uint64_t room = limit > m.samples ? limit - m.samples : 0;
   // Silence before everything: while the device fills its buffer, then a reserve of
   // kReserveFrames (which takes up a device's uneven pace and one that plays a little
-  // fast); and again whenever nothing has sounded for a quarter of a second and the reserve
-  // is gone, so that the clock comes back ahead of the device.
+  // fast); and again whenever nothing has sounded for a quarter of a second and less than
+  // the reserve (grown after a stall) is left, so that the clock comes back ahead of the
+  // device.
   const bool silent = quiet() && available() == 0;
   const bool reserving = !l.filling && l.reserved < kReserveFrames;
-  if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
+  if (l.filling || reserving || (silent && room < want + l.reserve)) {
     std::fill(out, out + frames, 0);
     if (reserving) l.reserved += frames;
     return;
