@@ -55,10 +55,11 @@
     // from the output, below.
     peak: 0,            // the loudest sample the program has sent so far
     recorded: null,     // with record=1: the output's samples as 16-bit, chunk by chunk
-    // The times the program's clock had to take the real time, the sound's lead not having
-    // held (the longest and the last: how late the program came, ms), and the gaps of a page
-    // that stood still taken as pauses (the last one's length).
-    clock: {stalls: 0, longestMs: 0, lastMs: 0, gaps: 0, gapMs: 0},
+    // The times the program's clock left the sound's timeline, its lead not having held: it
+    // took the real time, or the output played silence for want of samples (the longest, the
+    // last and all together, ms); and the gaps of a page that stood still, taken as pauses
+    // (the last one's length).
+    clock: {stalls: 0, longestMs: 0, lastMs: 0, totalMs: 0, gaps: 0, gapMs: 0},
   };
   if (params.get('record') === '1') state.recorded = [];
 
@@ -679,8 +680,8 @@
       capture(name) {
         state.shots[name] = frameImage();
       },
-      clock(stalls, longestMs, lastMs, gaps, gapMs) {
-        state.clock = {stalls, longestMs, lastMs, gaps, gapMs};
+      clock(stalls, longestMs, lastMs, totalMs, gaps, gapMs) {
+        state.clock = {stalls, longestMs, lastMs, totalMs, gaps, gapMs};
       },
       // The run is over: the last frame is shown, the output hands over what it recorded and
       // closes; then the page reports the end.

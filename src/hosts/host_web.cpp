@@ -58,11 +58,12 @@ EM_ASYNC_JS(void, web_wait, (int ms, bool for_key), {
 EM_JS(void, web_capture_frame, (const char* name), {
   Module.tutorPage.capture(UTF8ToString(name));
 });
-// The times the program's clock had to take the real time (the longest and the last: how
-// late it came, in ms) and the gaps of a stopped page taken as pauses, for the page to show.
-EM_JS(void, web_clock_report, (double stalls, double longest_ms, double last_ms, double gaps,
-                               double gap_ms), {
-  Module.tutorPage.clock(stalls, longest_ms, last_ms, gaps, gap_ms);
+// The times the program's clock left the sound's timeline (mixer::live::stalls: the longest,
+// the last and all together, in ms) and the gaps of a page that stood still taken as pauses,
+// for the page to show.
+EM_JS(void, web_clock_report, (double stalls, double longest_ms, double last_ms, double total_ms,
+                               double gaps, double gap_ms), {
+  Module.tutorPage.clock(stalls, longest_ms, last_ms, total_ms, gaps, gap_ms);
 });
 EM_JS(void, web_program_ended, (int code), {
   Module.tutorPage.ended(code);
@@ -108,7 +109,10 @@ class WebHost final : public Host {
     web_frame_changed(0, 0, kWidth - 1, kHeight - 1, true);
   }
 
-  void shutdown() override { show(true); }
+  void shutdown() override {
+    report_clock();
+    show(true);
+  }
 
   // The program's clock: it steps at the waits (see mixer::live) along the real clock.
   std::uint64_t now_us() override { return mixer::live::moment_us(); }
@@ -259,18 +263,22 @@ class WebHost final : public Host {
   }
 
   // The wait is over: the program's clock steps (see mixer::live); the page hears of its
-  // stalls and gaps.
+  // stalls and gaps, here and at the end of the run.
   void end_wait() {
     mixer::live::wait_ends(real_us());
+    report_clock();
+  }
+
+  void report_clock() {
     const mixer::live::Stalls stalls = mixer::live::stalls();
     const RealClock::Gaps gaps = clock_.gaps();
     if (stalls.count == stalls_reported_ && gaps.count == gaps_reported_) return;
     stalls_reported_ = stalls.count;
     gaps_reported_ = gaps.count;
-    web_clock_report(static_cast<double>(stalls.count),
-                     static_cast<double>(stalls.longest_us) / 1000.0,
-                     static_cast<double>(stalls.last_us) / 1000.0, static_cast<double>(gaps.count),
-                     static_cast<double>(gaps.last_us) / 1000.0);
+    web_clock_report(
+        static_cast<double>(stalls.count), static_cast<double>(stalls.longest_us) / 1000.0,
+        static_cast<double>(stalls.last_us) / 1000.0, static_cast<double>(stalls.total_us) / 1000.0,
+        static_cast<double>(gaps.count), static_cast<double>(gaps.last_us) / 1000.0);
   }
 
   // Hands what the mixer rendered to the output's queue.

@@ -315,6 +315,7 @@ void note_stall(std::uint64_t late_us) {
   ++l.stalls.count;
   l.stalls.last_us = late_us;
   l.stalls.longest_us = std::max(l.stalls.longest_us, late_us);
+  l.stalls.total_us += late_us;
 }
 
 }  // namespace
@@ -454,6 +455,7 @@ int take(std::int16_t* out, int most) {
 }
 
 void skip(int frames) {
+  note_stall(static_cast<std::uint64_t>(frames) * 1'000'000 / kMixRate);
   render(nullptr, frames);
 }
 

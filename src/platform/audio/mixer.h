@@ -110,11 +110,13 @@ constexpr std::uint64_t kQuietLeadUs = 100'000;
 
 // The times the program's clock left the sound's timeline since start(): a wait that ended
 // after the output had played past its end, or a change the program made after the output
-// had played past its moment. Each is a stall of last_us (how late the program came).
+// had played past its moment, or silence the output played for want of samples. Each is a
+// stall of last_us (how late the program came, or how long the silence).
 struct Stalls {
   std::uint64_t count = 0;
   std::uint64_t last_us = 0;
   std::uint64_t longest_us = 0;
+  std::uint64_t total_us = 0;
 };
 Stalls stalls();
 
@@ -139,7 +141,8 @@ int room(std::uint64_t real_us, int most);
 void render_more(int frames);
 // Moves up to most rendered samples out of the stream into out; how many.
 int take(std::int16_t* out, int most);
-// The output played silence for want of samples: that time passed, the mixer skips it.
+// The output played silence for want of samples: that time passed, the mixer skips it (a
+// stall).
 void skip(int frames);
 
 }  // namespace live
