@@ -63,7 +63,9 @@ def stepped(tutor, assets, work, want_ms, problems):
             runs.append((step, stamp))
             write_stamp(stamp, "+0")
             env = {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": stamp,
-                   "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                   "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                   # A sanitizer build takes the preloaded library after its own runtime.
+                   "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
             win = stack.enter_context(Window(tutor, assets, os.path.join(d, "w"),
                                              ["--scale", "1"], env=env))
             # The calibration ends before the program draws anything: nothing is traced yet.
