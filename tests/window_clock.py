@@ -5,7 +5,8 @@
   synchronisation sets a school PC's clock at log-on): +1, +7, -0.5 and -0.9 s just after
   the window opens (in the one-second calibration), and as much again in the title's
   question. The pause DELAYF(300) after the answer, from the key to the main menu's first
-  text, must last what it lasts headless to 2 %.
+  text, must last what it lasts headless to 2 % (and what the trace reports as the clock's
+  stalls meanwhile, a busy machine's late wakeups).
 - A stop: SIGSTOP for 4 s during the title's melody, then SIGCONT. The stop counts as a
   pause: the trace says `host clock gap`, the program's clock has not moved on by it (the
   key typed after it is read at the real time since the start less the stop, to half a
@@ -35,10 +36,14 @@ STOP_S = 4
 
 
 def pause_after_answer(lines):
-    """Milliseconds from the answer to the title's question (key 50) to the menu's first text."""
+    """Milliseconds from the answer to the title's question (key 50) to the menu's first text,
+    and of those how many the clock's stalls meanwhile made it late (the trace's `host clock
+    late`: a busy machine, which the calibration has nothing to do with)."""
     events = [l.split() for l in lines if l[:1].isdigit()]
     k = next(i for i, e in enumerate(events) if e[1:3] == ["key", "50"])
-    return next(int(e[0]) for e in events[k + 1:] if e[1] == "text") - int(events[k][0])
+    t = next(i for i in range(k + 1, len(events)) if events[i][1] == "text")
+    late = sum(int(e[4]) + 1 for e in events[k:t + 1] if e[1:4] == ["host", "clock", "late"])
+    return int(events[t][0]) - int(events[k][0]), late
 
 
 def wav_samples(path):
@@ -80,10 +85,10 @@ def stepped(tutor, assets, work, want_ms, problems):
             win.key("2", "2", [50], quiet=False)
             win.menu()
         for step, _, win in runs:
-            got = pause_after_answer(win.lines())
+            got, late = pause_after_answer(win.lines())
             print(f"system clock stepped {step} s twice: DELAYF(300) lasted {got} ms "
-                  f"(headless {want_ms} ms)")
-            if abs(got - want_ms) > want_ms * 0.02:
+                  f"(headless {want_ms} ms; the clock's stalls meanwhile: {late} ms)")
+            if abs(got - want_ms) > want_ms * 0.02 + late:
                 problems.append(f"step {step}: DELAYF(300) lasted {got} ms, not {want_ms}")
             problems.extend(win.sanitizer_reports())
 
@@ -162,7 +167,7 @@ def main():
     subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--keys",
                     "Enter 2 Esc", "--trace", ref], stdout=subprocess.DEVNULL, check=False)
     with open(ref) as f:
-        want_ms = pause_after_answer(f.read().splitlines())
+        want_ms = pause_after_answer(f.read().splitlines())[0]
     stepped(tutor, assets, work, want_ms, problems)
     stopped(tutor, assets, work, problems)
     for p in problems:

@@ -470,8 +470,18 @@ class SdlHost final : public Host {
     const mixer::live::Stalls stalls = mixer::live::stalls();
     if (audio_) SDL_UnlockAudioDevice(audio_);
     if (stalls.count != stalls_traced_) {
-      stalls_traced_ = stalls.count;
-      trace("host clock late %llu", static_cast<unsigned long long>(stalls.last_us / 1000));
+      // A device that plays a little fast (SDL's dummy driver) can take every millisecond
+      // of a key test past its end: one line a quarter of a second at most, with how many
+      // stalls and the longest since the last one.
+      stalls_late_us_ = std::max(stalls_late_us_, stalls.last_us);
+      const std::uint64_t now = real_us();
+      if (now - stall_line_us_ >= 250'000 || stalls_late_us_ >= 1000) {
+        trace("host clock late %llu %llu", static_cast<unsigned long long>(stalls_late_us_ / 1000),
+              static_cast<unsigned long long>(stalls.count - stalls_traced_));
+        stalls_traced_ = stalls.count;
+        stalls_late_us_ = 0;
+        stall_line_us_ = now;
+      }
     }
     const RealClock::Gaps gaps = clock_.gaps();
     if (gaps.count != gaps_traced_) {
@@ -762,8 +772,10 @@ class SdlHost final : public Host {
   Clock::time_point start_;
   mutable RealClock clock_;
   bool paused_ = false;  // in Alt+Pause
-  // The clock's stalls and gaps traced so far.
+  // The clock's stalls and gaps traced so far; the longest stall not yet traced, and when
+  // the last line about them was.
   std::uint64_t stalls_traced_ = 0, gaps_traced_ = 0;
+  std::uint64_t stalls_late_us_ = 0, stall_line_us_ = 0;
   // The sound: the device while it is open; whether there is one to open at all (false
   // without an audio output, or once it was lost); how deep the program holds the lock.
   SDL_AudioDeviceID audio_ = 0;

@@ -477,6 +477,22 @@ TEST(LiveSound, WaitsForInputEndAtTheRealTimeAndTheClockNeverGoesBack) {
     EXPECT_EQ(live::moment_us(), w.moment) << w.until << " " << w.real;
   }
   EXPECT_EQ(live::stalls().count, 0u);
+
+  // The output, reading the clock a little after the program, rendered 2 ms past the real
+  // time the key wait ended at: the key's moment is where it stands, and the change the
+  // program makes then is no stall.
+  platform::mixer::reset();
+  live::start();
+  live::set_output(true);
+  live::catch_up();
+  platform::mixer::set_speaker(440);
+  live::wait_begins(live::kForInput);
+  live::render_more(live::room(502'000, 1 << 20));
+  live::wait_ends(500'000);
+  EXPECT_NEAR(static_cast<double>(live::moment_us()), 502'000, 23);  // to a sample
+  live::catch_up();
+  EXPECT_EQ(live::stalls().count, 0u);
+  platform::mixer::reset();
 }
 
 // A change the program makes after the output played past its moment sounds late: that is a

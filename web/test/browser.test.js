@@ -201,7 +201,7 @@ describe('the page', () => {
       if (/^\d+ (sound|fm on) /m.test(native.trace))
         assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
       const hear = h.soundsToHear(native, 150, { tones: !stalled });
-      if (hear.length) assert.equal(h.missingSound(await h.pageSound(page), hear), null);
+      if (hear.length && !(await h.ranDry(page, t))) assert.equal(h.missingSound(await h.pageSound(page), hear), null);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -345,6 +345,16 @@ function stallReport(clock) {
     `${clock.totalMs} ms in all): compared in order only`;
 }
 
+// Whether the page's output ran dry in the run (underruns, which its clock counts among its
+// stalls): there the pupil heard a gap, and no sound can be required whole.
+async function ranDry(page, t) {
+  const state = await page.evaluate(() => ({ underruns: window.tutorState.underruns, clock: window.tutorState.clock }));
+  if (!(state.underruns > 0 && state.clock.stalls > 0)) return false;
+  t.diagnostic(`the output ran dry (${state.underruns} underruns; ${stallReport(state.clock)}): ` +
+    'its sounds are not required whole');
+  return true;
+}
+
 // Whether the FM chip's notes of two traces, up to the program's first key, come in the same
 // order (one list the beginning of the other): what still holds after a stall, when the notes
 // are no longer on the native run's samples and the key comes after more or fewer of them.
@@ -383,5 +393,5 @@ module.exports = {
   top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
   pageSound, findSamples, soundsToHear, missingSound, soundingMs, pngPalette, programAndTick, PNG,
-  pageClock, stallReport, fmNotesInOrder,
+  pageClock, stallReport, fmNotesInOrder, ranDry,
 };

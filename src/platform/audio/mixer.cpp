@@ -361,16 +361,25 @@ void wait_begins(std::uint64_t until_us) {
 void wait_ends(std::uint64_t real_us) {
   const std::uint64_t until = l.until.exchange(kRunning);
   std::uint64_t to = real_us;
+  bool stalled = false;
   if (until < kRunning && real_us >= until) {
-    const std::uint64_t late = real_us - until;
     // Kept while nothing past the wait's end is rendered yet (an output that plays silence
     // while quiet renders nothing: there the lateness itself is the measure).
     const bool heard = l.output && !quiet();
-    if (m.samples <= sample_at(until) && (heard || late <= kQuietLeadUs))
+    if (m.samples <= sample_at(until) && (heard || real_us - until <= kQuietLeadUs))
       to = until;
     else
-      note_stall(late);
+      stalled = true;
   }
+  if (to == real_us) {
+    // The real time, or a little later where the output has rendered past that already (it
+    // read the clock after the program, or plays a little fast), so that the program's next
+    // change still lands on its own sample.
+    const std::uint64_t rendered = m.samples > l.lag ? m.samples - l.lag : 0;
+    const std::uint64_t stands_us = (rendered * 1'000'000 + kMixRate - 1) / kMixRate;
+    if (stands_us > to && stands_us - to <= kQuietLeadUs) to = stands_us;
+  }
+  if (stalled) note_stall(to - until);  // how far the clock left the timeline
   if (to > l.moment) l.moment = to;
 }
 

@@ -111,7 +111,8 @@ constexpr std::uint64_t kQuietLeadUs = 100'000;
 // The times the program's clock left the sound's timeline since start(): a wait that ended
 // after the output had played past its end, or a change the program made after the output
 // had played past its moment, or silence the output played for want of samples. Each is a
-// stall of last_us (how late the program came, or how long the silence).
+// stall of last_us: how far past the wait's end the clock went (the real time, or where the
+// output stood), how late the change came, or how long the silence.
 struct Stalls {
   std::uint64_t count = 0;
   std::uint64_t last_us = 0;
