@@ -118,9 +118,9 @@ class WebHost final : public Host {
   std::uint64_t now_us() override { return mixer::live::moment_us(); }
 
   // Every pass hands what was drawn to the page, however short the wait: the page shows it
-  // at the display's next refresh while the program sleeps.
-  // A wait whose end has come ends before the sound is topped up: topped up first, the
-  // output would take the samples past the wait's end, where the program is to act.
+  // at the display's next refresh while the program sleeps. A wait whose end has come ends
+  // before the sound is topped up: topped up first, the output would take the samples past
+  // the wait's end, where the program is to act.
   void sleep_until(std::uint64_t t_us) override {
     mixer::live::wait_begins(t_us);
     for (;;) {
