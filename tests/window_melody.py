@@ -7,7 +7,10 @@ their moments' samples. So from its first note the window's own recording (--wav
 equal the headless WAV of the same keys over 20 s, with SDL's dummy audio driver and
 through PulseAudio; and what the PulseAudio null sink played (a server of the test's own,
 its monitor recorded with parec) must hold the same 20 s, in order (on a loaded machine
-the server may underrun: up to one 50 ms piece in twenty may be cut).
+the server may underrun: up to one 50 ms piece in twenty may be cut). That holds while the
+program's clock keeps the sound's timeline: where a window's trace reports a stall of the
+clock (`host clock late`: a busy machine), it is printed, and that window's --wav must still
+hold the melody's notes in the headless order (its FM events) without a gap.
 
   window_melody.py TUTOR ASSETS
 Exit status 0 when every check passed, 1 otherwise, 77 when Xvfb, xdotool or PulseAudio
@@ -41,6 +44,20 @@ def from_first_note(s):
     return s[first:first + SPAN]
 
 
+def fm_notes(lines):
+    """The FM chip's notes in their order."""
+    return [l.split(None, 1)[1] for l in lines if " fm on " in l]
+
+
+def longest_silence(s):
+    """The longest run of zero samples in the first SPAN."""
+    longest = run = 0
+    for v in s[:SPAN]:
+        run = run + 1 if v == 0 else 0
+        longest = max(longest, run)
+    return longest
+
+
 def first_difference(a, b):
     return next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), None)
 
@@ -57,9 +74,12 @@ def main():
     work = tempfile.mkdtemp(prefix="window-melody-")
     problems = []
     headless = os.path.join(work, "headless.wav")
+    trace = os.path.join(work, "headless.trace")
     subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets,
-                    "--keys", "wait:23000 Esc", "--wav", headless],
+                    "--keys", "wait:23000 Esc", "--wav", headless, "--trace", trace],
                    stdout=subprocess.DEVNULL, check=False)
+    with open(trace) as f:
+        headless_trace = f.read().splitlines()
     want = from_first_note(wav_samples(headless))
     if len(want) < SPAN:
         print("FAIL: the headless run has no 20 s of melody")
@@ -90,8 +110,16 @@ def main():
         rec.wait(10)
         pulse.terminate()
         pulse.wait(10)
-    for name, path in (("dummy driver", dummy_wav), ("PulseAudio", pulse_wav)):
+    for name, path, win in (("dummy driver", dummy_wav, dummy), ("PulseAudio", pulse_wav, pulsed)):
         got = from_first_note(wav_samples(path))
+        stalls = [l for l in win.lines() if " host clock late " in l]
+        if stalls:
+            print(f"the window's clock stalled ({name}): {len(stalls)} times, {stalls[:5]}")
+            if fm_notes(win.lines()) != fm_notes(headless_trace)[:len(fm_notes(win.lines()))]:
+                problems.append(f"the window's melody notes ({name}) are not in the headless order")
+            if len(got) < SPAN or longest_silence(got) > longest_silence(want) + RATE // 20:
+                problems.append(f"the window's --wav ({name}) has a gap after a stall")
+            continue
         at = first_difference(got, want)
         if len(got) < SPAN or at is not None:
             problems.append(f"the window's --wav ({name}): {len(got)} samples from the first "

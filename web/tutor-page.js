@@ -56,6 +56,11 @@
     peak: 0,            // the loudest sample the program has sent so far
     recorded: null,     // with record=1: the output's samples as 16-bit, chunk by chunk
     spots: [],          // the boxes of the frame a tap turns into a key, now
+    // The times the program's clock left the sound's timeline, its lead not having held: it
+    // took the real time, or the output played silence for want of samples (the longest, the
+    // last and all together, ms); and the gaps of a page that stood still, taken as pauses
+    // (the last one's length).
+    clock: {stalls: 0, longestMs: 0, lastMs: 0, totalMs: 0, gaps: 0, gapMs: 0},
   };
   if (params.get('record') === '1') state.recorded = [];
 
@@ -742,6 +747,9 @@
       },
       capture(name) {
         state.shots[name] = frameImage();
+      },
+      clock(stalls, longestMs, lastMs, totalMs, gaps, gapMs) {
+        state.clock = {stalls, longestMs, lastMs, totalMs, gaps, gapMs};
       },
       // The run is over: the last frame is shown, the output hands over what it recorded and
       // closes; then the page reports the end.

@@ -37,6 +37,7 @@
 
 #include "hosts/captures.h"
 #include "hosts/hosts.h"
+#include "hosts/real_clock.h"
 #include "hosts/run.h"
 #include "hosts/scaling.h"
 #include "hosts/sdl_audio.h"
@@ -529,7 +530,7 @@ class SdlHost final : public Host {
       wait_event(static_cast<int>(
           std::min({until(presenter_->next_show(kNoEnd)), room, std::uint64_t{100'000}}) / 1000));
       pump();
-      mixer::live::wait_ends(std::min(real_us(), std::max(latest_us, t_us)));
+      end_wait(std::max(latest_us, t_us));
     }
     test_version_ = frame_version();
     test_activity_ = activity_;
@@ -545,7 +546,7 @@ class SdlHost final : public Host {
     wait_event(static_cast<int>(
         std::min<std::uint64_t>(until(presenter_->next_show(kNoEnd)), 100'000) / 1000));
     pump();
-    mixer::live::wait_ends(real_us());
+    end_wait();
   }
 
   // The X connection is gone (the client killed, the server ended): nothing can be shown
@@ -611,7 +612,7 @@ class SdlHost final : public Host {
   void sleep_to(std::uint64_t t_us) {
     mixer::live::wait_begins(t_us);
     if (t_us <= ahead_until_ && t_us > real_us() && nothing_sounds()) {
-      mixer::live::wait_ends(t_us);  // ended on time, as far as the program can tell
+      end_wait(kNow, t_us);  // ended on time, as far as the program can tell
       return;
     }
     const bool quiet = nothing_sounds();
@@ -639,9 +640,8 @@ class SdlHost final : public Host {
         std::this_thread::sleep_for(std::chrono::microseconds(left));
       }
     }
-    const std::uint64_t woke = real_us();
-    ahead_until_ = woke + kAheadUs;
-    mixer::live::wait_ends(woke);
+    ahead_until_ = real_us() + kAheadUs;
+    end_wait();
   }
 
   // Whether nothing sounds, as the mixer was when the lock was last let go: read at every
@@ -650,11 +650,42 @@ class SdlHost final : public Host {
   // With the lock held, after the sound may have changed.
   void note_silence() { silent_.store(mixer::idle(), std::memory_order_relaxed); }
 
-  // The real clock: time since start, less the time spent paused. While paused it stands
-  // at the moment the pause began.
-  std::uint64_t real_us() const {
-    if (paused_) return paused_at_us_;
-    return since_start(Clock::now());
+  // The real clock: time since start, less the time paused (Alt+Pause) and the gaps of a
+  // stopped process or a suspended machine (see RealClock).
+  std::uint64_t real_us() const { return clock_.read(since_start(Clock::now())); }
+
+  // The wait is over: the program's clock steps (see mixer::live), the audio thread held
+  // meanwhile, since how far it has rendered decides the step. The times the clock had to
+  // take the real time, and the gaps taken as pauses, go into the trace. The wait ended at
+  // the real time (read with the audio thread held), or at most_us if that is earlier; or,
+  // given, at at_us.
+  static constexpr std::uint64_t kNow = ~std::uint64_t{0};
+  void end_wait(std::uint64_t most_us = kNow, std::uint64_t at_us = kNow) {
+    mixer::live::Stalls stalls;
+    {
+      const std::lock_guard<std::mutex> hold(device_.lock());
+      mixer::live::wait_ends(at_us != kNow ? at_us : std::min(real_us(), most_us));
+      stalls = mixer::live::stalls();
+    }
+    if (stalls.count != stalls_traced_) {
+      // A device that plays a little fast (SDL's dummy driver) can take every millisecond
+      // of a key test past its end: one line a quarter of a second at most, with how many
+      // stalls and the longest since the last one.
+      stalls_late_us_ = std::max(stalls_late_us_, stalls.last_us);
+      const std::uint64_t now = real_us();
+      if (now - stall_line_us_ >= 250'000 || stalls_late_us_ >= 1000) {
+        trace("host clock late %llu %llu", static_cast<unsigned long long>(stalls_late_us_ / 1000),
+              static_cast<unsigned long long>(stalls.count - stalls_traced_));
+        stalls_traced_ = stalls.count;
+        stalls_late_us_ = 0;
+        stall_line_us_ = now;
+      }
+    }
+    const RealClock::Gaps gaps = clock_.gaps();
+    if (gaps.count != gaps_traced_) {
+      gaps_traced_ = gaps.count;
+      trace("host clock gap %llu", static_cast<unsigned long long>(gaps.last_us / 1000));
+    }
   }
 
   static void audio_callback(void* host, std::int16_t* out, int frames) {
@@ -667,8 +698,9 @@ class SdlHost final : public Host {
     h->note_silence();
   }
 
+  // The steady clock's time since start.
   std::uint64_t since_start(Clock::time_point t) const {
-    const auto d = t - start_ - paused_total_.load();
+    const auto d = t - start_;
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   }
@@ -909,8 +941,7 @@ class SdlHost final : public Host {
   // Alt+Pause: the program's clock and its sound stand still until Alt+Pause comes again.
   // Keys typed meanwhile are not kept.
   void pause() {
-    const auto began = Clock::now();
-    paused_at_us_ = since_start(began);
+    clock_.pause(since_start(Clock::now()));
     paused_ = true;
     trace("host pause on");
     update_title();
@@ -936,7 +967,7 @@ class SdlHost final : public Host {
         presenter_->redraw_all();
       }
     }
-    paused_total_ = paused_total_.load() + (Clock::now() - began);
+    clock_.resume(since_start(Clock::now()));
     trace("host pause off");
     update_title();
   }
@@ -977,8 +1008,12 @@ class SdlHost final : public Host {
   std::uint64_t ahead_until_ = 0;   // the real moment short waits may end at once until
   std::atomic<bool> silent_{true};  // see nothing_sounds
   Clock::time_point start_;
-  std::atomic<Clock::duration> paused_total_{Clock::duration::zero()};
-  std::atomic<bool> paused_{false};  // read by the audio thread too (its trace lines)
+  mutable RealClock clock_;
+  std::atomic<bool> paused_{false};  // in Alt+Pause; read by the audio thread too
+  // The clock's stalls and gaps traced so far; the longest stall not yet traced, and when
+  // the last line about them was.
+  std::uint64_t stalls_traced_ = 0, gaps_traced_ = 0;
+  std::uint64_t stalls_late_us_ = 0, stall_line_us_ = 0;
   // The sound: the device, and where it stands as the program's thread sees it; whether
   // there is one to open at all (false without an audio output, or once it was lost); how
   // deep the program holds the lock; since when the device is awaited, and when a lost one
@@ -994,7 +1029,6 @@ class SdlHost final : public Host {
   bool quiet_ = false;
   std::uint64_t quiet_since_ = 0;
   std::uint64_t last_quiet_check_ = 0;
-  std::atomic<std::uint64_t> paused_at_us_{0};  // the program's clock while paused
 };
 
 void display_lost() {

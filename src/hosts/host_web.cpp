@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hosts/hosts.h"
+#include "hosts/real_clock.h"
 #include "hosts/web_keys.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
@@ -65,6 +66,13 @@ EM_JS(void, web_input_reads, (const char* text), {
 EM_JS(void, web_capture_frame, (const char* name), {
   Module.tutorPage.capture(UTF8ToString(name));
 });
+// The times the program's clock left the sound's timeline (mixer::live::stalls: the longest,
+// the last and all together, in ms) and the gaps of a page that stood still taken as pauses,
+// for the page to show.
+EM_JS(void, web_clock_report, (double stalls, double longest_ms, double last_ms, double total_ms,
+                               double gaps, double gap_ms), {
+  Module.tutorPage.clock(stalls, longest_ms, last_ms, total_ms, gaps, gap_ms);
+});
 EM_JS(void, web_program_ended, (int code), {
   Module.tutorPage.ended(code);
 });
@@ -109,25 +117,33 @@ class WebHost final : public Host {
     web_frame_changed(0, 0, kWidth - 1, kHeight - 1, true);
   }
 
-  void shutdown() override { show(true); }
+  void shutdown() override {
+    report_clock();
+    show(true);
+  }
 
   // The program's clock: it steps at the waits (see mixer::live) along the real clock.
   std::uint64_t now_us() override { return mixer::live::moment_us(); }
 
   // Every pass hands what was drawn to the page, however short the wait: the page shows it
-  // at the display's next refresh while the program sleeps.
+  // at the display's next refresh while the program sleeps. A wait whose end has come ends
+  // before the sound is topped up: topped up first, the output would take the samples past
+  // the wait's end, where the program is to act.
   void sleep_until(std::uint64_t t_us) override {
     mixer::live::wait_begins(t_us);
     for (;;) {
+      std::uint64_t now = real_us();
+      if (now >= t_us) break;
       pump();
-      const std::uint64_t now = real_us();
+      now = real_us();
       if (now >= t_us) break;
       show(false);
       const auto left_ms =
           static_cast<int>(std::min<std::uint64_t>((t_us - now + 999) / 1000, 1000));
       page_wait(std::min(left_ms, feed_wait_ms()), false);
     }
-    mixer::live::wait_ends(real_us());
+    end_wait();
+    pump();
   }
 
   // A key wait: the page's promise resolves when a key comes, or when the sound output
@@ -137,7 +153,7 @@ class WebHost final : public Host {
     show(true);
     page_wait(feed_wait_ms(), true);
     pump();
-    mixer::live::wait_ends(real_us());
+    end_wait();
   }
 
   void pump() override {
@@ -272,10 +288,30 @@ class WebHost final : public Host {
     return std::max(1, (queued_ - kLowFrames) * 1000 / kMixRate);
   }
 
-  // The real clock: time since start, less the time screenshots took.
-  std::uint64_t real_us() const {
+  // The real clock: time since start, less the time screenshots took and the gaps of a
+  // page that stood still (see RealClock).
+  std::uint64_t real_us() {
     const double us = (emscripten_get_now() - start_ms_) * 1000.0 - static_cast<double>(held_us_);
-    return static_cast<std::uint64_t>(std::max(0.0, us));
+    return clock_.read(static_cast<std::uint64_t>(std::max(0.0, us)));
+  }
+
+  // The wait is over: the program's clock steps (see mixer::live); the page hears of its
+  // stalls and gaps, here and at the end of the run.
+  void end_wait() {
+    mixer::live::wait_ends(real_us());
+    report_clock();
+  }
+
+  void report_clock() {
+    const mixer::live::Stalls stalls = mixer::live::stalls();
+    const RealClock::Gaps gaps = clock_.gaps();
+    if (stalls.count == stalls_reported_ && gaps.count == gaps_reported_) return;
+    stalls_reported_ = stalls.count;
+    gaps_reported_ = gaps.count;
+    web_clock_report(
+        static_cast<double>(stalls.count), static_cast<double>(stalls.longest_us) / 1000.0,
+        static_cast<double>(stalls.last_us) / 1000.0, static_cast<double>(stalls.total_us) / 1000.0,
+        static_cast<double>(gaps.count), static_cast<double>(gaps.last_us) / 1000.0);
   }
 
   // Hands what the mixer rendered to the output's queue.
@@ -303,8 +339,12 @@ class WebHost final : public Host {
       // The output starts with the lead in silence (below): it plays the clock's moments
       // that much later, and the program's changes land on their own samples.
       if (!mixer::live::output()) mixer::live::set_output(true);
-      // Silence played for want of samples is time that passed: the mixer skips it.
-      if (const int gap = web_audio_starved(); gap > 0) mixer::live::skip(gap);
+      // Silence played for want of samples is time that passed: the mixer skips it (but in
+      // a gap taken as a pause, where the clock stood still).
+      const int starved = web_audio_starved();
+      const std::uint64_t gaps = clock_.gaps().count;
+      if (starved > 0 && gaps == gaps_fed_) mixer::live::skip(starved);
+      gaps_fed_ = gaps;
       // Past the horizon only from below kLowFrames (then up to the fill), or for a fill
       // beyond the lead.
       const bool past = queued < kLowFrames || fill > kLeadFrames;
@@ -333,6 +373,9 @@ class WebHost final : public Host {
 
   double start_ms_ = 0;
   std::uint64_t held_us_ = 0;
+  RealClock clock_;
+  // The stalls and gaps the page has heard of, and the gaps when the sound was last fed.
+  std::uint64_t stalls_reported_ = 0, gaps_reported_ = 0, gaps_fed_ = 0;
   bool audio_ = false;
   int locked_ = 0;
   bool feeding_ = false;

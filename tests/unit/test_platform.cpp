@@ -438,26 +438,101 @@ void start_live() {
   live::set_output(true);
 }
 
-// The program's clock in a real-time host steps at the waits: to the moment a wait was to
-// end when it ended on time, else to the real time; a wait for input ends at the real time.
-// It never goes back.
-TEST(LiveSound, TheProgramsClockStepsAtItsWaits) {
+// The program's clock in a real-time host steps at the waits, to the moment a wait was to
+// end however late it really ended, as long as the output has not had to take that moment's
+// sample yet; else (a stall) to the real time. While nothing is heard the lateness itself
+// decides. A wait for input ends at the real time. It never goes back.
+TEST(LiveSound, ALateWaitKeepsTheTimelineWhileTheOutputsLeadHolds) {
+  enum Output { kNone, kQuiet, kSounding };
+  const struct {
+    const char* what;
+    Output output;
+    std::uint64_t late_us;
+    int past_frames;  // what the output took past the wait's end
+    bool kept;
+  } cases[] = {
+      {"sounding, on time", kSounding, 0, 0, true},
+      {"sounding, late but the lead held", kSounding, 300'000, 0, true},
+      {"sounding, the output took the wait's end's sample", kSounding, 30'000, 1, false},
+      {"quiet output, a little late", kQuiet, 90'000, 0, true},
+      {"quiet output, later than the quiet lead", kQuiet, 110'000, 0, false},
+      {"no output, a little late", kNone, 90'000, 0, true},
+      {"no output, later than the quiet lead", kNone, 110'000, 0, false},
+  };
+  constexpr std::uint64_t kUntil = 500'000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::mixer::reset();
+    live::start();
+    live::set_output(c.output != kNone);
+    if (c.output == kSounding) {
+      live::catch_up();
+      platform::mixer::set_speaker(440);
+    }
+    live::wait_begins(kUntil);
+    const std::uint64_t real = kUntil + c.late_us;
+    if (c.output == kNone) {
+      live::follow_clock(real, false);
+    } else {
+      live::render_more(live::room(real, 1 << 20));  // up to the horizon: the wait's end
+      live::render_more(c.past_frames);
+    }
+    live::wait_ends(real);
+    EXPECT_EQ(live::moment_us(), c.kept ? kUntil : real);
+    EXPECT_EQ(live::stalls().count, c.kept ? 0u : 1u);
+    if (!c.kept) {
+      EXPECT_EQ(live::stalls().last_us, c.late_us);
+    }
+  }
+  platform::mixer::reset();
+}
+
+TEST(LiveSound, WaitsForInputEndAtTheRealTimeAndTheClockNeverGoesBack) {
   live::start();
   const struct {
     std::uint64_t until, real, moment;
   } waits[] = {
-      {1'000'000, 1'000'300, 1'000'000},  // on time: the moment asked for
-      {1'010'000, 1'059'900, 1'010'000},  // late, within 50 ms
-      {1'020'000, 1'075'000, 1'075'000},  // later: the real time
-      {1'070'000, 1'076'000, 1'075'000},  // asked for a moment already past: never back
       {live::kForInput, 2'500'000, 2'500'000},
-      {live::kForInput, 2'400'000, 2'500'000},  // never back
+      {live::kForInput, 2'400'000, 2'500'000},
+      {2'000'000, 2'001'000, 2'500'000},  // a moment already past
   };
   for (const auto& w : waits) {
     live::wait_begins(w.until);
     live::wait_ends(w.real);
     EXPECT_EQ(live::moment_us(), w.moment) << w.until << " " << w.real;
   }
+  EXPECT_EQ(live::stalls().count, 0u);
+
+  // The output, reading the clock a little after the program, rendered 2 ms past the real
+  // time the key wait ended at: the key's moment is where it stands, and the change the
+  // program makes then is no stall.
+  platform::mixer::reset();
+  live::start();
+  live::set_output(true);
+  live::catch_up();
+  platform::mixer::set_speaker(440);
+  live::wait_begins(live::kForInput);
+  live::render_more(live::room(502'000, 1 << 20));
+  live::wait_ends(500'000);
+  EXPECT_NEAR(static_cast<double>(live::moment_us()), 502'000, 23);  // to a sample
+  live::catch_up();
+  EXPECT_EQ(live::stalls().count, 0u);
+  platform::mixer::reset();
+}
+
+// A change the program makes after the output played past its moment sounds late: that is a
+// stall too, of how late it came.
+TEST(LiveSound, AChangeAfterTheOutputPlayedPastItsMomentIsAStall) {
+  platform::mixer::reset();
+  live::start();
+  live::set_output(true);
+  live::catch_up();
+  platform::mixer::set_speaker(440);
+  live::render_more(4410);  // the program works; the output takes 100 ms past its moment
+  live::catch_up();
+  EXPECT_EQ(live::stalls().count, 1u);
+  EXPECT_EQ(live::stalls().last_us, 100'000u);
+  platform::mixer::reset();
 }
 
 // The program's tones sound from their own moments' samples in blocks of 512 frames or

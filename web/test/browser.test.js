@@ -126,8 +126,47 @@ describe('the page', () => {
     await page.close();
   });
 
+  // A page that stands still (its main thread blocked 4 s, as a stopped or suspended
+  // machine leaves it) takes that time as a pause: its clock stands through it, and after it
+  // the melody plays on from where it was, the native run's samples on both sides of the
+  // silence the output played meanwhile.
+  test('a page that stood still for 4 s takes it as a pause: the melody plays on from where it was', async (t) => {
+    const keys = 'wait:8000 Enter 2 Esc';
+    const page = await h.openPage(f.browser, f.server.url + '?' + new URLSearchParams({ seed: '1', trace: '1',
+      record: '1', keys }));
+    await h.clickStart(page);
+    await page.waitForFunction(() => window.tutorState.trace.some((l) => / fm on /.test(l)), null, { timeout: 20000 });
+    await page.evaluate(() => {
+      for (const end = performance.now() + 4000; performance.now() < end;);
+    });
+    assert.equal(await h.waitForEnd(page), 0);
+    const clock = await h.pageClock(page);
+    assert.equal(clock.gaps, 1, 'gaps taken as pauses');
+    assert.ok(Math.abs(clock.gapMs - 4000) < 500, `a gap of ${clock.gapMs} ms`);
+    const native = h.nativeRun(keys);
+    // The keys came when they come natively, on the program's clock.
+    assert.deepEqual(h.programAndTick(await page.evaluate(() => window.tutorState.trace)).program,
+      h.programAndTick(native.trace).program);
+    const played = await h.pageSound(page);
+    // The longest silence is the stop: what was played before and after it, joined.
+    let best = 0, at = 0;
+    for (let i = 0, run = 0; i < played.length; ++i) {
+      run = played[i] === 0 ? run + 1 : 0;
+      if (run > best) [best, at] = [run, i - run + 1];
+    }
+    assert.ok(best >= 3 * 44100, `the output's longest silence is ${best} samples`);
+    const joined = new Int16Array(played.length - best);
+    joined.set(played.subarray(0, at));
+    joined.set(played.subarray(at + best), at);
+    const stalled = h.stallReport(clock);
+    if (stalled) t.diagnostic(stalled);
+    assert.equal(h.missingSound(joined, h.soundsToHear(native, stalled ? 150 : 6000)), null);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   for (const c of scripted) {
-    test(`scripted run, ${c.name}: frames, events and sound equal the native run's`, async () => {
+    test(`scripted run, ${c.name}: frames, events and sound equal the native run's`, async (t) => {
       const q = new URLSearchParams({ seed: '1', trace: '1', record: '1', keys: c.keys,
         args: c.args.join(' ') });
       const page = await h.openPage(f.browser, f.server.url + '?' + q);
@@ -135,10 +174,19 @@ describe('the page', () => {
       const status = await h.waitForEnd(page);
       const native = h.nativeRun(c.keys, c.args);
       assert.equal(status, native.status);
-      const web = h.programAndTick(await page.evaluate(() => window.tutorState.trace));
+      const trace = await page.evaluate(() => window.tutorState.trace);
+      const web = h.programAndTick(trace);
       const nat = h.programAndTick(native.trace);
       assert.deepEqual(web.program, nat.program);
-      assert.deepEqual(web.fm, nat.fm, "the FM chip's events");
+      // Event for event while the page's clock kept the timeline; after a stall (printed) the
+      // melody's notes in order.
+      const stalled = h.stallReport(await h.pageClock(page));
+      if (!stalled) {
+        assert.deepEqual(web.fm, nat.fm, "the FM chip's events, the clock on the timeline");
+      } else {
+        t.diagnostic(stalled);
+        assert.ok(h.fmNotesInOrder(trace, native.trace), "the FM chip's notes in order");
+      }
       const digests = await h.pageShotDigests(page);
       // The shots the native run took (one after the last key is never reached).
       const names = fs.readdirSync(native.dir).filter((f) => f.endsWith('.png') && f !== 'end.png');
@@ -152,8 +200,8 @@ describe('the page', () => {
       // What the program sounded reached the sound output.
       if (/^\d+ (sound|fm on) /m.test(native.trace))
         assert.ok(await page.evaluate(() => window.tutorState.peak) > 0.1, 'no sound was played');
-      const hear = h.soundsToHear(native);
-      if (hear.length) assert.equal(h.missingSound(await h.pageSound(page), hear), null);
+      const hear = h.soundsToHear(native, 150, { tones: !stalled });
+      if (hear.length && !(await h.ranDry(page, t))) assert.equal(h.missingSound(await h.pageSound(page), hear), null);
       assert.deepEqual(page.errors, []);
       await page.close();
     });

@@ -236,10 +236,25 @@ function nativeSound(sound, fromMs, toMs) {
 // itself does to the sound lands on the sample of its moment on the page's clock, which
 // follows the real clock between the waits (a person's keys, a page busy past a wait's
 // end): 150 ms keeps clear of a change the program makes 0.25 s after the melody starts.
-function soundsToHear(native, melodyMs = 150) {
+//
+// With tones, also the PC speaker's first run of tones (a wrong answer's, a praise's): the
+// program makes them with its own pauses, so they are the native samples only while the
+// page's clock keeps the timeline (no stall).
+function soundsToHear(native, melodyMs = 150, { tones = false } = {}) {
   const sound = native.sound();
   const out = [];
   let melody = false, word = null;
+  if (tones) {
+    // The speaker's events from its first tone on, as long as each comes within 200 ms of
+    // the one before.
+    const speaker = native.trace.split('\n').map((l) => /^(\d+) (sound|nosound)\b/.exec(l)).filter((m) => m);
+    let end = 0;
+    while (end + 1 < speaker.length && Number(speaker[end + 1][1]) - Number(speaker[end][1]) <= 200) ++end;
+    if (speaker.length && speaker[end][2] === 'nosound') {
+      const from = Number(speaker[0][1]), to = Number(speaker[end][1]);
+      out.push({ ms: from, what: `the speaker's tones from ${from} ms`, samples: nativeSound(sound, from, to) });
+    }
+  }
   for (const line of native.trace.split('\n')) {
     const m = /^(\d+) (fm on|voice start|voice end|voice stop)\b(.*)/.exec(line);
     if (!m) continue;
@@ -318,6 +333,42 @@ function programAndTick(trace) {
   return { program: all.filter((e) => !tick(e)), fm: all.filter(tick) };
 }
 
+// What the page's clock reports (tutorState.clock): how often it left the sound's timeline
+// (stalls: its lead did not hold) and how long, and the gaps it took as pauses.
+const pageClock = (page) => page.evaluate(() => window.tutorState.clock);
+
+// Where the page's clock stalled, a line for the test's output; null when it kept the
+// timeline throughout (then the page's sound and FM events are the native run's exactly).
+function stallReport(clock) {
+  if (!clock.stalls) return null;
+  return `the page's clock left the timeline ${clock.stalls} times (the longest ${clock.longestMs} ms, ` +
+    `${clock.totalMs} ms in all): compared in order only`;
+}
+
+// Whether the page's output ran dry in the run (underruns, which its clock counts among its
+// stalls): there the pupil heard a gap, and no sound can be required whole.
+async function ranDry(page, t) {
+  const state = await page.evaluate(() => ({ underruns: window.tutorState.underruns, clock: window.tutorState.clock }));
+  if (!(state.underruns > 0 && state.clock.stalls > 0)) return false;
+  t.diagnostic(`the output ran dry (${state.underruns} underruns; ${stallReport(state.clock)}): ` +
+    'its sounds are not required whole');
+  return true;
+}
+
+// Whether the FM chip's notes of two traces, up to the program's first key, come in the same
+// order (one list the beginning of the other): what still holds after a stall, when the notes
+// are no longer on the native run's samples and the key comes after more or fewer of them.
+function fmNotesInOrder(trace, nativeTrace) {
+  const notes = (t) => {
+    const all = events(t);
+    const key = all.findIndex((e) => /^key /.test(e));
+    return all.slice(0, key < 0 ? all.length : key).filter((e) => /^fm on /.test(e));
+  };
+  const a = notes(trace), b = notes(nativeTrace);
+  const n = Math.min(a.length, b.length);
+  return (a.length > 0) === (b.length > 0) && a.slice(0, n).every((e, i) => e === b[i]);
+}
+
 // The hooks of a test file that needs the page served and Chromium running: before its
 // tests the builds are looked for and both are started (the server by start, serve()
 // unless given), after them both are stopped. The object returned holds them meanwhile.
@@ -342,4 +393,5 @@ module.exports = {
   top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, waitForEnd,
   pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
   pageSound, findSamples, soundsToHear, missingSound, soundingMs, pngPalette, programAndTick, PNG,
+  pageClock, stallReport, fmNotesInOrder, ranDry,
 };

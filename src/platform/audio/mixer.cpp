@@ -312,13 +312,15 @@ namespace live {
 namespace {
 
 constexpr std::uint64_t kRunning = kForInput - 1;  // the program is in no wait
-constexpr std::uint64_t kOnTimeUs = 50'000;        // a wait that ended within this is on time
 constexpr std::uint64_t kMostLag = 2 * kMixRate;   // a change later than that sounds at once
 constexpr std::size_t kMostStream = 8 * kMixRate;  // an output that takes nothing loses the oldest
 constexpr int kKeepFrames = 1024;  // silence the stream keeps beyond a block when it trims
 constexpr std::size_t kQuietFrames = kMixRate / 4;  // the shortest silence trimming leaves
-// How far the window's device plays behind the horizon.
+// How far the window's device plays behind the horizon; after each stall (the device had
+// played past it) the next quiet stretch makes that twice as far, up to kMostReserveFrames
+// (93 ms, the page's lead): what it costs is that much later a tone after a quiet stretch.
 constexpr std::size_t kReserveFrames = 1024;
+constexpr std::size_t kMostReserveFrames = 4096;
 // A device fills its buffer for this long at most: then it plays, however it asks.
 constexpr std::uint64_t kMostFillUs = 200'000;
 
@@ -338,6 +340,8 @@ struct Live {
   std::uint64_t last_play_us = 0;
   std::size_t reserved = 0;  // the silence given since it filled its buffer, up to kReserveFrames
   std::size_t silence_played = 0;  // the output's silence since it last played a sound
+  Stalls stalls;
+  std::size_t reserve = kReserveFrames;  // how far a quiet device waits behind the horizon
 };
 
 Live l;
@@ -397,6 +401,14 @@ void count_silence(const std::int16_t* out, std::size_t n) {
   l.silence_played = end > 0 ? n - end : l.silence_played + n;
 }
 
+void note_stall(std::uint64_t late_us) {
+  if (l.output) l.reserve = std::min(2 * l.reserve, kMostReserveFrames);
+  ++l.stalls.count;
+  l.stalls.last_us = late_us;
+  l.stalls.longest_us = std::max(l.stalls.longest_us, late_us);
+  l.stalls.total_us += late_us;
+}
+
 }  // namespace
 
 bool quiet() {
@@ -418,6 +430,8 @@ void start() {
   l.opening = false;
   l.filling = false;
   l.reserved = 0;
+  l.stalls = {};
+  l.reserve = kReserveFrames;
 }
 
 void set_output(bool playing) {
@@ -444,8 +458,30 @@ void wait_begins(std::uint64_t until_us) {
 void wait_ends(std::uint64_t real_us) {
   const std::uint64_t until = l.until.exchange(kRunning);
   std::uint64_t to = real_us;
-  if (until < kRunning && real_us >= until && real_us - until <= kOnTimeUs) to = until;
+  bool stalled = false;
+  if (until < kRunning && real_us >= until) {
+    // Kept while nothing past the wait's end is rendered yet (an output that plays silence
+    // while quiet renders nothing: there the lateness itself is the measure).
+    const bool heard = l.output && !quiet();
+    if (m.samples <= sample_at(until) && (heard || real_us - until <= kQuietLeadUs))
+      to = until;
+    else
+      stalled = true;
+  }
+  if (to == real_us) {
+    // The real time, or a little later where the output has rendered past that already (it
+    // read the clock after the program, or plays a little fast), so that the program's next
+    // change still lands on its own sample.
+    const std::uint64_t rendered = m.samples > l.lag ? m.samples - l.lag : 0;
+    const std::uint64_t stands_us = (rendered * 1'000'000 + kMixRate - 1) / kMixRate;
+    if (stands_us > to && stands_us - to <= kQuietLeadUs) to = stands_us;
+  }
+  if (stalled) note_stall(to - until);  // how far the clock left the timeline
   if (to > l.moment) l.moment = to;
+}
+
+Stalls stalls() {
+  return l.stalls;
 }
 
 void catch_up() {
@@ -454,6 +490,8 @@ void catch_up() {
   const std::uint64_t base = l.moment * kMixRate / 1'000'000;
   if (m.samples > base + l.lag) {
     // Rendered past the moment already: the change sounds now, and the next ones as late.
+    const std::uint64_t late = m.samples - base - l.lag;
+    note_stall(late * 1'000'000 / kMixRate);
     if (m.samples - base <= kMostLag) l.lag = m.samples - base;
     return;
   }
@@ -481,11 +519,12 @@ void play(std::int16_t* out, int frames, std::uint64_t real_us) {
   const std::uint64_t room = limit > m.samples ? limit - m.samples : 0;
   // Silence before everything: while the device fills its buffer, then a reserve of
   // kReserveFrames (which takes up a device's uneven pace and one that plays a little
-  // fast); and again whenever nothing has sounded for a quarter of a second and the reserve
-  // is gone, so that the clock comes back ahead of the device.
+  // fast); and again whenever nothing has sounded for a quarter of a second and less than
+  // the reserve (grown after a stall) is left, so that the clock comes back ahead of the
+  // device.
   const bool silent = quiet() && available() == 0;
   const bool reserving = !l.filling && l.reserved < kReserveFrames;
-  if (l.filling || reserving || (silent && room < want + kReserveFrames)) {
+  if (l.filling || reserving || (silent && room < want + l.reserve)) {
     std::fill(out, out + frames, 0);
     if (reserving) l.reserved += frames;
     l.silence_played += want;
@@ -525,6 +564,7 @@ int take(std::int16_t* out, int most) {
 }
 
 void skip(int frames) {
+  note_stall(static_cast<std::uint64_t>(frames) * 1'000'000 / kMixRate);
   render(nullptr, frames);
 }
 

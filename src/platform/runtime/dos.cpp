@@ -41,7 +41,31 @@ struct Civil {
   unsigned month, day, weekday, hour, minute, second, hundredths;
 };
 
-// The time of day the program sees: the virtual clock headless, the local time otherwise.
+// The local time at the program's clock's 0, in microseconds since 1970-01-01 local: the
+// wall clock read once, at the first question of the run's host. From there the time of day
+// moves on by the program's clock, as a DOS clock moved by its timer ticks: a step of the
+// system clock (time synchronisation at log-on) changes neither a pause nor the calibration.
+std::int64_t local_start_us() {
+  static const Host* asked = nullptr;
+  static std::int64_t start_us = 0;
+  if (asked != &host()) {
+    asked = &host();
+    const auto t = std::chrono::system_clock::now();
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+    const std::tm lt = os::local_time(tt);
+    const std::int64_t secs =
+        days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) * 86400 + lt.tm_hour * 3600 +
+        lt.tm_min * 60 + lt.tm_sec;
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::int64_t sub_us = (us % 1'000'000 + 1'000'000) % 1'000'000;
+    start_us = secs * 1'000'000 + sub_us - static_cast<std::int64_t>(now_us());
+  }
+  return start_us;
+}
+
+// The time of day the program sees: the virtual clock headless, from the options' date;
+// otherwise from the local time at start (above). Both move on by the program's clock.
 Civil civil_now() {
   Civil c{};
   std::int64_t secs;
@@ -53,14 +77,9 @@ Civil civil_now() {
            o.second + static_cast<std::int64_t>(us / 1'000'000);
     hund = static_cast<unsigned>(us / 10'000 % 100);
   } else {
-    const auto t = std::chrono::system_clock::now();
-    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    const std::tm lt = os::local_time(tt);
-    secs = days_from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) * 86400 +
-           lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    hund = static_cast<unsigned>(ms / 10 % 100);
+    const std::int64_t us = local_start_us() + static_cast<std::int64_t>(now_us());
+    secs = us >= 0 ? us / 1'000'000 : (us - 999'999) / 1'000'000;
+    hund = static_cast<unsigned>((us - secs * 1'000'000) / 10'000);
   }
   const std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
   const std::int64_t sod = secs - days * 86400;
