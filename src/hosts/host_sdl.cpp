@@ -43,6 +43,7 @@
 #include "hosts/sdl_audio.h"
 #include "hosts/window_keys.h"
 #include "hosts/x11_guard.h"
+#include "platform/audio/live.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"

@@ -13,6 +13,7 @@
 #include "hosts/hosts.h"
 #include "hosts/real_clock.h"
 #include "hosts/web_keys.h"
+#include "platform/audio/live.h"
 #include "platform/audio/mixer.h"
 #include "platform/graphics/graph.h"
 #include "platform/runtime/crt.h"

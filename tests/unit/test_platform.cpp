@@ -9,6 +9,7 @@
 
 #include "common/common.h"
 #include "headless_fixture.h"
+#include "platform/audio/live.h"
 #include "platform/audio/mixer.h"
 #include "platform/runtime/dos.h"
 #include "platform/seam/os.h"
