@@ -16,7 +16,7 @@ if [ -z "${HOST_FAULT_DISPLAY:-}" ]; then
     echo "SKIP: xvfb-run and xdotool are needed"
     exit 77
   fi
-  exec timeout 300 xvfb-run -a -s "-screen 0 1600x1200x24" env HOST_FAULT_DISPLAY=1 bash "$0" "$@"
+  exec timeout 300 xvfb-run ${TUTOR_TEST_DISPLAY_BASE:+-n "$TUTOR_TEST_DISPLAY_BASE"} -a -s "-screen 0 1600x1200x24" env HOST_FAULT_DISPLAY=1 bash "$0" "$@"
 fi
 
 tmp=$(mktemp -d)

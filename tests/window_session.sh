@@ -40,6 +40,6 @@ EOS
 
 # Runs $tmp/session.sh under Xvfb; when it fails, shows the program's output and fails.
 session_run() {
-  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/session.sh" ||
+  timeout 60 xvfb-run ${TUTOR_TEST_DISPLAY_BASE:+-n "$TUTOR_TEST_DISPLAY_BASE"} -a -s "-screen 0 1024x768x24" bash "$tmp/session.sh" ||
     { cat "$tmp/out" 2>/dev/null; exit 1; }
 }

@@ -89,6 +89,31 @@ def read_xwd(data):
     return width, height, bytes(rgb)
 
 
+def start_xvfb(args):
+    """Xvfb with ARGS, once it takes clients: (process, display name). The server picks a
+    free display number, or, with TUTOR_TEST_DISPLAY_BASE set, takes the first free one from
+    that number up (for a machine shared with others' X servers)."""
+    base = os.environ.get("TUTOR_TEST_DISPLAY_BASE")
+    for number in range(int(base), int(base) + 100) if base else [None]:
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb"] + ([f":{number}"] if number is not None else []) +
+            ["-displayfd", str(w), "-nolisten", "tcp"] + args,
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        said = b""
+        while not said.endswith(b"\n"):
+            c = os.read(r, 1)  # the number, written when the server is ready; none if it ends
+            if not c:
+                break
+            said += c
+        os.close(r)
+        if said.endswith(b"\n"):
+            return xvfb, ":" + said.decode().strip()
+        xvfb.wait()  # that number is taken: the next one
+    raise RuntimeError("Xvfb did not start")
+
+
 class Window:
     """The tutor in a window of its own X server. Use as a context manager."""
 
@@ -121,21 +146,10 @@ class Window:
         self.close()
 
     def _start(self):
-        r, w = os.pipe()
         sw, sh = self.screen
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{sw}x{sh}x24", "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb(["-screen", "0", f"{sw}x{sh}x24"])
         self.procs.append(xvfb)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            c = os.read(r, 1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            number += c
-        os.close(r)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(),
+        self.env = dict(os.environ, DISPLAY=display,
                         SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(self.extra_env)
