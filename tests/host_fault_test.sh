@@ -101,13 +101,18 @@ declare -A moment=(
 )
 # Without a window manager, then under openbox (a reparenting one) where there is one.
 wms=(none)
-command -v openbox >/dev/null && wms+=(openbox)
+command -v openbox >/dev/null && command -v xprop >/dev/null && wms+=(openbox)
 for wm in "${wms[@]}"; do
   wm_pid=
   if [ "$wm" = openbox ]; then
     openbox >/dev/null 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    # Started once it names its own window on the root window.
+    since=$SECONDS
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+      [ $((SECONDS - since)) -lt 30 ] || { echo "FAIL: openbox did not start"; exit 1; }
+      sleep 0.05
+    done
   fi
   for m in title melody menu chapter; do
     jobs=()

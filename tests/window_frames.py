@@ -281,8 +281,9 @@ def main():
             print(f"SKIP: {tool} is needed (scripts/deps.sh test installs it)")
             return 77
     chosen = [s for s in SESSIONS if not a.only or s[0] in a.only]
-    if not shutil.which("openbox"):
-        print("full-screen sessions skipped: openbox is needed (scripts/deps.sh test installs it)")
+    if not shutil.which("openbox") or not shutil.which("xprop"):
+        print("full-screen sessions skipped: openbox and xprop are needed (scripts/deps.sh test "
+              "installs them)")
         chosen = [s for s in chosen if "--fullscreen" not in s[2]]
     tutor, assets = os.path.realpath(a.tutor), os.path.realpath(a.assets)
     work = tempfile.mkdtemp(prefix="window-frames-")

@@ -159,7 +159,7 @@ class Window:
             self.procs.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            time.sleep(0.5)
+            self._wait_for_wm()
         # The trace goes to standard error, which is not buffered: each event can be read
         # as soon as it happens.
         self.out = open(os.path.join(self.dir, "out"), "w")
@@ -182,6 +182,17 @@ class Window:
             if time.monotonic() > end:
                 raise RuntimeError("no window appeared")
             time.sleep(0.1)
+
+    def _wait_for_wm(self):
+        """Waits until the window manager has taken the screen: it names its own window on
+        the root window."""
+        end = time.monotonic() + 30
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                capture_output=True, text=True).stdout:
+            if time.monotonic() > end or self.procs[-1].poll() is not None:
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.05)
 
     def close(self):
         # A program under Wine is asked to close as a window manager asks (a signal would
