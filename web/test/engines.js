@@ -122,7 +122,8 @@ async function privatePulse() {
   });
   if (!alive) return null;
   const server = `unix:${sock}`;
-  for (let i = 0; i < 50; ++i) {
+  // Ready once it answers; a busy machine may take seconds to start it.
+  for (const end = Date.now() + 30000; Date.now() < end && proc.exitCode === null;) {
     try {
       execFileSync('pactl', ['info'], { env: { ...process.env, PULSE_SERVER: server }, stdio: 'ignore' });
       return { server, stop };
@@ -241,13 +242,14 @@ async function webkit() {
     driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     base = `http://127.0.0.1:${port}`;
     let session = null;
-    for (let i = 0; i < 100 && !session; ++i) {
+    // The driver takes sessions once it listens: a busy machine may take seconds to start it.
+    for (const end = Date.now() + 60000; !session;) {
       try {
         session = await wd('POST', '/session', {
           capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
         });
       } catch (e) {
-        if (i === 99) throw e;
+        if (Date.now() > end) throw e;
         await new Promise((r) => setTimeout(r, 100));
       }
     }
