@@ -169,7 +169,7 @@ class Window:
              "--captures", self.captures] + self.args,
             cwd=self.dir, env=self.env, stdout=self.out, stderr=self.err)
         self.procs.insert(0, self.proc)
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60  # a loaded machine may take long to start it: only a hang
         while True:
             if self.proc.poll() is not None:
                 raise RuntimeError(f"the program ended ({self.proc.returncode}) before its "
@@ -235,7 +235,7 @@ class Window:
         except FileNotFoundError:
             return []
 
-    def wait_for(self, pred, what, start=0, timeout=20):
+    def wait_for(self, pred, what, start=0, timeout=60):
         """Waits until a trace line from line start on satisfies pred."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -253,7 +253,7 @@ class Window:
         (for screens that draw all the time)."""
         start = len(self.lines())
         self.type(sym)
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60
         while True:
             if time.monotonic() > end or self.proc.poll() is not None:
                 raise RuntimeError(f"the program did not read {sym}")
