@@ -157,8 +157,8 @@ class Window:
         if self.want_wm:
             # Full screen is the window manager's business: a desktop's, here openbox.
             self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                stderr=open(os.path.join(self.dir, "wm"), "w")))
             self._wait_for_wm()
         # The trace goes to standard error, which is not buffered: each event can be read
         # as soon as it happens.
@@ -186,12 +186,17 @@ class Window:
     def _wait_for_wm(self):
         """Waits until the window manager has taken the screen: it names its own window on
         the root window."""
-        end = time.monotonic() + 30
+        end = time.monotonic() + 60
         while "window id" not in subprocess.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                 capture_output=True, text=True).stdout:
-            if time.monotonic() > end or self.procs[-1].poll() is not None:
-                raise RuntimeError("the window manager did not start")
+            wm = self.procs[-1]
+            if wm.poll() is not None or time.monotonic() > end:
+                with open(os.path.join(self.dir, "wm"), errors="replace") as f:
+                    said = f.read().strip()[-300:]
+                raise RuntimeError("the window manager " + (
+                    f"ended ({wm.returncode})" if wm.returncode is not None else
+                    "did not start in 60 s") + (f": {said}" if said else ""))
             time.sleep(0.05)
 
     def close(self):
