@@ -109,7 +109,17 @@ def start_xvfb(args):
             said += c
         os.close(r)
         if said.endswith(b"\n"):
-            return xvfb, ":" + said.decode().strip()
+            display = ":" + said.decode().strip()
+            # Just after it says so, a loaded server may still refuse a client now and then
+            # (openbox then ended with "Failed to open the display"): ready once one connects.
+            end = time.monotonic() + 30
+            while shutil.which("xprop") and subprocess.run(
+                    ["xprop", "-display", display, "-root", "WM_NAME"],
+                    capture_output=True).returncode != 0:
+                if time.monotonic() > end or xvfb.poll() is not None:
+                    raise RuntimeError(f"Xvfb on {display} takes no clients")
+                time.sleep(0.05)
+            return xvfb, display
         xvfb.wait()  # that number is taken: the next one
     raise RuntimeError("Xvfb did not start")
 
