@@ -8,7 +8,7 @@
 set -eu
 build_pkgs=(cmake ninja-build gcc g++ pkg-config libsdl2-dev libx11-dev libpng-dev)
 # libadplug-dev: its header is compared with the FM emulator's copy in third_party/nukedopl.
-test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps openbox dpkg-dev
+test_pkgs=(googletest libgtest-dev python3 xvfb xauth xdotool python3-xlib x11-apps x11-utils openbox dpkg-dev
            file valgrind clang-format git python3-clang-14 libadplug-dev wine wine64 unzip
            faketime)
 windows_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev nsis wixl osslsigncode wine wine64 icoutils

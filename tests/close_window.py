@@ -11,4 +11,6 @@ wm_delete = d.intern_atom("WM_DELETE_WINDOW")
 ev = protocol.event.ClientMessage(window=win, client_type=wm_protocols,
                                   data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
 win.send_event(ev, event_mask=X.NoEventMask)
-d.flush()
+# A round trip, not a flush: the server may drop what a client sent just before it went, when
+# it sees the connection closed first (on a busy machine the window then never got the close).
+d.sync()

@@ -4,7 +4,7 @@
 # SIGTERM or SIGHUP (its terminal closed), at moments through the title, its melody, the
 # main menu and a chapter, the four at once; then four instances whose windows are
 # destroyed together. All of it without a window manager and again under openbox. The
-# sound runs all along (SDL's disk driver, into /dev/null). Every run must end within 5 s, with no
+# sound runs all along (SDL's disk driver, into /dev/null). Every run must end (30 s: hung), with no
 # sanitizer report and no text of Xlib's, at most one line of its own and the status the
 # harness documents: 0 for a destroyed window, SIGTERM and SIGHUP (as a closed window), 1
 # with "the display connection was lost" for a killed connection.
@@ -16,7 +16,7 @@ if [ -z "${HOST_FAULT_DISPLAY:-}" ]; then
     echo "SKIP: xvfb-run and xdotool are needed"
     exit 77
   fi
-  exec timeout 300 xvfb-run -a -s "-screen 0 1600x1200x24" env HOST_FAULT_DISPLAY=1 bash "$0" "$@"
+  exec timeout 300 xvfb-run ${TUTOR_TEST_DISPLAY_BASE:+-n "$TUTOR_TEST_DISPLAY_BASE"} -a -s "-screen 0 1600x1200x24" env HOST_FAULT_DISPLAY=1 bash "$0" "$@"
 fi
 
 tmp=$(mktemp -d)
@@ -50,7 +50,16 @@ run() {
     term) kill -TERM "$pid" ;;
     hup) kill -HUP "$pid" ;;
   esac
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # A run still there after 30 s is hung; how long the others took is printed at the end.
+  local since now
+  since=$(date +%s%N)
+  now=$since
+  while kill -0 "$pid" 2>/dev/null && [ $((now - since)) -lt 30000000000 ]; do
+    sleep 0.05
+    now=$(date +%s%N)
+  done
+  now=$(date +%s%N)
+  echo $(((now - since) / 100000000)) >"$dir/tenths"
   if kill -0 "$pid" 2>/dev/null; then
     echo "hung" >"$dir/status"
     kill -9 "$pid"
@@ -93,13 +102,18 @@ declare -A moment=(
 )
 # Without a window manager, then under openbox (a reparenting one) where there is one.
 wms=(none)
-command -v openbox >/dev/null && wms+=(openbox)
+command -v openbox >/dev/null && command -v xprop >/dev/null && wms+=(openbox)
 for wm in "${wms[@]}"; do
   wm_pid=
   if [ "$wm" = openbox ]; then
     openbox >/dev/null 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    # Started once it names its own window on the root window.
+    since=$SECONDS
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+      [ $((SECONDS - since)) -lt 30 ] || { echo "FAIL: openbox did not start"; exit 1; }
+      sleep 0.05
+    done
   fi
   for m in title melody menu chapter; do
     jobs=()
@@ -123,5 +137,7 @@ for wm in "${wms[@]}"; do
   [ -n "$wm_pid" ] && kill "$wm_pid"
 done
 
+slowest=$(cat "$tmp"/*/tenths | sort -n | tail -n 1)
+echo "host faults: the slowest run ended $((slowest / 10)).$((slowest % 10)) s after its fault"
 [ $fail = 0 ] && echo "host faults: every run ended as it should"
 exit $fail

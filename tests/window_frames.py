@@ -208,17 +208,18 @@ class Session:
         """Grabs the window between two captures of the frame and checks what it shows.
         timed: the screen depends on real time, so no headless run has the same frame."""
         win = self.win
-        for _ in range(6):
+        end = time.monotonic() + 30  # a slow machine may draw for long: only a hang ends it
+        while True:
             a, path = win.capture()
             time.sleep(0.05)
             g = win.grab()
             b, _ = win.capture()
             if a == b:
                 break
+            if time.monotonic() > end:
+                self.problems.append(f"{label}: the frame never stood still for a grab")
+                return
             time.sleep(0.2)
-        else:
-            self.problems.append(f"{label}: the frame never stood still for a grab")
-            return
         self.looked.append((label, a, None if timed else " ".join(win.tokens)))
         sharp = "int" not in self.args
         scale = None
@@ -343,8 +344,9 @@ def main():
             print(f"SKIP: {tool} is needed (scripts/deps.sh test installs it)")
             return 77
     chosen = [s for s in SESSIONS if not a.only or s[0] in a.only]
-    if not shutil.which("openbox"):
-        print("full-screen sessions skipped: openbox is needed (scripts/deps.sh test installs it)")
+    if not shutil.which("openbox") or not shutil.which("xprop"):
+        print("full-screen sessions skipped: openbox and xprop are needed (scripts/deps.sh test "
+              "installs them)")
         chosen = [s for s in chosen if "--fullscreen" not in s[2] and not s[0].startswith("fit")]
     tutor, assets = os.path.realpath(a.tutor), os.path.realpath(a.assets)
     work = tempfile.mkdtemp(prefix="window-frames-")

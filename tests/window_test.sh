@@ -12,7 +12,7 @@ here=$(dirname "$(realpath "$0")")
   session_start "$tutor" --screenshot "$tmp/shot.png" --captures "$tmp/captures"
   cat <<EOS
 xdotool getwindowname "\$wid" >"$tmp/title"
-sleep 1.5
+traced " fm on "  # the title, its melody begun
 for k in \${TUTOR_TITLE_KEYS:-} 5 6 x hebrew_aleph KP_Add KP_Left; do xdotool key --window "\$wid" "\$k"; sleep 0.3; done
 sleep 0.5
 # The window and sound controls, each once; none of them reaches the program.
@@ -21,11 +21,10 @@ key ctrl+F5
 key ctrl+F6; sleep 0.5; key ctrl+F6
 key ctrl+F8; key ctrl+F8
 key alt+Pause
-t0=\$(grep -c . "$tmp/trace")
-key 7; sleep 0.5
-t1=\$(grep -c . "$tmp/trace")
+traced ' host pause on\$'
+key 7
 key alt+Pause
-echo "\$t0 \$t1" >"$tmp/paused-trace-lines"
+traced ' host pause off\$'
 key alt+Return; key alt+Return
 sleep 0.5
 EOS
@@ -49,8 +48,9 @@ for ev in "host mute on" "host mute off" "host record \"$tmp/captures/tutor-0001
           "host record stop" "host pause on" "host pause off" "host fullscreen on" "host fullscreen off"; do
   grep -qF " $ev" "$tmp/trace" || { echo "FAIL: no '$ev' in the trace"; fail=1; }
 done
-read -r before after <"$tmp/paused-trace-lines"
-[ "$before" = "$after" ] || { echo "FAIL: the program went on while paused"; fail=1; }
+# Nothing between the pause and its end: the key typed inside it is dropped, not kept.
+awk '/ host pause on$/ { paused = 1; next } / host pause off$/ { exit bad } paused { bad = 1 }
+     END { exit bad }' "$tmp/trace" || { echo "FAIL: the program went on while paused"; fail=1; }
 ! grep -q ' key 55$' "$tmp/trace" || { echo "FAIL: a key typed while paused reached the program"; fail=1; }
 [ "$(grep -c ' key 0$' "$tmp/trace")" = 1 ] ||
   { echo "FAIL: a control key reached the program"; fail=1; }

@@ -14,7 +14,7 @@ here=$(dirname "$(realpath "$0")")
   session_start "$tutor"
   cat <<EOS
 key() { xdotool key --window "\$wid" "\$1"; sleep "\$2"; }
-sleep 2.5                # the title with its melody
+traced " fm on "         # the title with its melody
 key Return 0.5           # the title prompt
 key 1 0.8                # spoken feedback: yes
 key 3 0.8                # comparing expressions

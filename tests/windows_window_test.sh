@@ -37,7 +37,7 @@ rc=$?
 if command -v x86_64-w64-mingw32-gcc >/dev/null && command -v xvfb-run >/dev/null; then
   x86_64-w64-mingw32-gcc -municode -mwindows -O2 -o "$work/launch.exe" "$here/windows_launch.c"
   mkdir -p "$work/מחסור"
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  xvfb-run ${TUTOR_TEST_DISPLAY_BASE:+-n "$TUTOR_TEST_DISPLAY_BASE"} -a -s "-screen 0 800x600x24" bash -c '
     wine "$1/launch.exe" "$2" --data "$1/מחסור/none" >/dev/null 2>&1 &
     launcher=$!
     for i in $(seq 100); do

@@ -89,6 +89,41 @@ def read_xwd(data):
     return width, height, bytes(rgb)
 
 
+def start_xvfb(args):
+    """Xvfb with ARGS, once it takes clients: (process, display name). The server picks a
+    free display number, or, with TUTOR_TEST_DISPLAY_BASE set, takes the first free one from
+    that number up (for a machine shared with others' X servers)."""
+    base = os.environ.get("TUTOR_TEST_DISPLAY_BASE")
+    for number in range(int(base), int(base) + 100) if base else [None]:
+        r, w = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb"] + ([f":{number}"] if number is not None else []) +
+            ["-displayfd", str(w), "-nolisten", "tcp"] + args,
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        said = b""
+        while not said.endswith(b"\n"):
+            c = os.read(r, 1)  # the number, written when the server is ready; none if it ends
+            if not c:
+                break
+            said += c
+        os.close(r)
+        if said.endswith(b"\n"):
+            display = ":" + said.decode().strip()
+            # Just after it says so, a loaded server may still refuse a client now and then
+            # (openbox then ended with "Failed to open the display"): ready once one connects.
+            end = time.monotonic() + 30
+            while shutil.which("xprop") and subprocess.run(
+                    ["xprop", "-display", display, "-root", "WM_NAME"],
+                    capture_output=True).returncode != 0:
+                if time.monotonic() > end or xvfb.poll() is not None:
+                    raise RuntimeError(f"Xvfb on {display} takes no clients")
+                time.sleep(0.05)
+            return xvfb, display
+        xvfb.wait()  # that number is taken: the next one
+    raise RuntimeError("Xvfb did not start")
+
+
 class Window:
     """The tutor in a window of its own X server. Use as a context manager."""
 
@@ -123,26 +158,14 @@ class Window:
         self.close()
 
     def _start(self):
-        r, w = os.pipe()
         sw, sh = self.screen
         screens = ["-screen", "0", f"{sw}x{sh}x24"]
         if self.first_screen:
             fw, fh = self.first_screen
             screens = ["-screen", "0", f"{fw}x{fh}x24", "-screen", "1", f"{sw}x{sh}x24"]
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), *screens, "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb(screens)
         self.procs.append(xvfb)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            c = os.read(r, 1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            number += c
-        os.close(r)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip() +
-                        (".1" if self.first_screen else ""),
+        self.env = dict(os.environ, DISPLAY=display + (".1" if self.first_screen else ""),
                         SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update(self.extra_env)
@@ -150,9 +173,9 @@ class Window:
         if self.want_wm:
             # Full screen is the window manager's business: a desktop's, here openbox.
             self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            time.sleep(0.5)
+                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                stderr=open(os.path.join(self.dir, "wm"), "w")))
+            self._wait_for_wm()
         # The trace goes to standard error, which is not buffered: each event can be read
         # as soon as it happens.
         self.out = open(os.path.join(self.dir, "out"), "w")
@@ -162,7 +185,7 @@ class Window:
              "--captures", self.captures] + self.args,
             cwd=self.dir, env=self.env, stdout=self.out, stderr=self.err)
         self.procs.insert(0, self.proc)
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60  # a loaded machine may take long to start it: only a hang
         while True:
             if self.proc.poll() is not None:
                 raise RuntimeError(f"the program ended ({self.proc.returncode}) before its "
@@ -175,6 +198,22 @@ class Window:
             if time.monotonic() > end:
                 raise RuntimeError("no window appeared")
             time.sleep(0.1)
+
+    def _wait_for_wm(self):
+        """Waits until the window manager has taken the screen: it names its own window on
+        the root window."""
+        end = time.monotonic() + 60
+        while "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                capture_output=True, text=True).stdout:
+            wm = self.procs[-1]
+            if wm.poll() is not None or time.monotonic() > end:
+                with open(os.path.join(self.dir, "wm"), errors="replace") as f:
+                    said = f.read().strip()[-300:]
+                raise RuntimeError("the window manager " + (
+                    f"ended ({wm.returncode})" if wm.returncode is not None else
+                    "did not start in 60 s") + (f": {said}" if said else ""))
+            time.sleep(0.05)
 
     def close(self):
         # A program under Wine is asked to close as a window manager asks (a signal would
@@ -217,7 +256,7 @@ class Window:
         except FileNotFoundError:
             return []
 
-    def wait_for(self, pred, what, start=0, timeout=20):
+    def wait_for(self, pred, what, start=0, timeout=60):
         """Waits until a trace line from line start on satisfies pred."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -235,7 +274,7 @@ class Window:
         (for screens that draw all the time)."""
         start = len(self.lines())
         self.type(sym)
-        end = time.monotonic() + 20
+        end = time.monotonic() + 60
         while True:
             if time.monotonic() > end or self.proc.poll() is not None:
                 raise RuntimeError(f"the program did not read {sym}")

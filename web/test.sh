@@ -34,4 +34,5 @@ cd "$top/web"
 npm ci --no-audit --no-fund --prefer-offline
 # Every test file of web/test/, one at a time: the sound checks count underruns, which a
 # browser starved of CPU by another file's browsers would add.
-node --test --test-concurrency=1 test/*.test.js
+# TUTOR_TEST_UNDER: a command the tests run under (scripts/test.sh --stress: taskset -c 0,1).
+${TUTOR_TEST_UNDER:-} node --test --test-concurrency=1 test/*.test.js

@@ -87,11 +87,11 @@ describe('the page', () => {
       assert.equal(h.frameDifference(scaledDown, native.end), null);
 
       // The sound output keeps playing from the queue while the program waits.
+      // A second of it: however long that takes the output here, it must not run dry.
       const before = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
-      await page.waitForTimeout(1500);
+      await page.waitForFunction((n) => window.tutorState.pulled >= n, before.pulled + 44100, { timeout: 30000 });
       const later = await page.evaluate(() => ({ ...window.tutorState, shots: null }));
       assert.match(later.audio, /^audio-worklet 44100 Hz, shared ring buffer/);
-      assert.ok(later.pulled - before.pulled >= 44100, `${later.pulled - before.pulled} frames`);
       assert.equal(later.underruns, before.underruns);
       assert.deepEqual(page.errors, []);
       await page.close();

@@ -6,7 +6,8 @@
 //   const engine = await launchEngine('firefox');
 //   const tab = await engine.open(url, { width, height });
 //   await tab.evaluate(fn, arg); await tab.waitFor(fn, arg, what); await tab.click('#go');
-//   await tab.press('Enter'); const png = await tab.canvasPng(); await tab.close();
+//   await tab.press('Enter'); await tab.painted(); const png = await tab.canvasPng();
+//   const held = await tab.viewPixels(); await tab.close();
 //   await engine.close();
 'use strict';
 
@@ -35,6 +36,23 @@ async function pollUntil(tab, fn, arg, what, timeout) {
   }
 }
 
+// Resolves once the page has shown a frame begun after the call: the page paints the
+// program's changes at the next animation frame, so what was drawn before is then on screen.
+const painted = (tab) =>
+  tab.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+
+// The view canvas's pixels as the page holds them, as a PNG reader gives them (RGBA).
+async function viewPixels(tab) {
+  const [width, height, b64] = await tab.evaluate(() => {
+    const v = document.getElementById('view');
+    const bytes = v.getContext('2d').getImageData(0, 0, v.width, v.height).data;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return [v.width, v.height, btoa(s)];
+  });
+  return { width, height, data: Buffer.from(b64, 'base64') };
+}
+
 // A tab over a Playwright or a puppeteer page (their calls used here are alike), with the
 // page's errors collected; extra holds what differs.
 function pageTab(engine, page, extra) {
@@ -44,6 +62,8 @@ function pageTab(engine, page, extra) {
     errors: [],
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+    painted: () => painted(tab),
+    viewPixels: () => viewPixels(tab),
     click: (selector) => page.click(selector),
     press: (key) => page.keyboard.press(key),
     close: () => page.close(),
@@ -102,7 +122,8 @@ async function privatePulse() {
   });
   if (!alive) return null;
   const server = `unix:${sock}`;
-  for (let i = 0; i < 50; ++i) {
+  // Ready once it answers; a busy machine may take seconds to start it.
+  for (const end = Date.now() + 30000; Date.now() < end && proc.exitCode === null;) {
     try {
       execFileSync('pactl', ['info'], { env: { ...process.env, PULSE_SERVER: server }, stdio: 'ignore' });
       return { server, stop };
@@ -164,19 +185,30 @@ function freePort() {
   });
 }
 
-// Xvfb on a display it picks itself; resolves with the process and the display's name.
+// Xvfb on a display it picks itself, or with TUTOR_TEST_DISPLAY_BASE set on the first free
+// one from that number up; resolves with the process and the display's name once it takes
+// clients.
 function startXvfb() {
-  return new Promise((resolve, reject) => {
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const base = process.env.TUTOR_TEST_DISPLAY_BASE;
+  const tryDisplay = (number) => new Promise((resolve) => {
+    const x = spawn('Xvfb', [...(number === null ? [] : [`:${number}`]), '-displayfd', '3', '-screen', '0',
+      '1280x1024x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     let out = '';
-    x.on('error', reject);
-    x.on('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
+    x.on('error', () => resolve(null));
+    x.on('exit', () => resolve(null));  // that number is taken (or no Xvfb)
     x.stdio[3].on('data', (d) => {
       out += d;
       if (out.includes('\n')) resolve({ proc: x, display: ':' + out.trim() });
     });
   });
+  return (async () => {
+    const numbers = base ? Array.from({ length: 100 }, (_, i) => Number(base) + i) : [null];
+    for (const n of numbers) {
+      const x = await tryDisplay(n);
+      if (x) return x;
+    }
+    throw new Error('Xvfb did not start');
+  })();
 }
 
 function miniBrowser() {
@@ -210,13 +242,14 @@ async function webkit() {
     driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
     base = `http://127.0.0.1:${port}`;
     let session = null;
-    for (let i = 0; i < 100 && !session; ++i) {
+    // The driver takes sessions once it listens: a busy machine may take seconds to start it.
+    for (const end = Date.now() + 60000; !session;) {
       try {
         session = await wd('POST', '/session', {
           capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
         });
       } catch (e) {
-        if (i === 99) throw e;
+        if (Date.now() > end) throw e;
         await new Promise((r) => setTimeout(r, 100));
       }
     }
@@ -275,6 +308,8 @@ async function webkit() {
         errors: [],
         evaluate,
         waitFor: (fn, arg, what, timeout = 20000) => pollUntil(tab, fn, arg, what, timeout),
+        painted: () => painted(tab),
+        viewPixels: () => viewPixels(tab),
         click: async (selector) => wd('POST', s + `/element/${await element(selector)}/click`, {}),
         press: async (key) => {
           const value = kWebDriverKeys[key] || key;

@@ -14,7 +14,6 @@ const { after, before, describe, test } = require('node:test');
 const h = require('./helpers');
 const { enginesToTest, launchEngine } = require('./engines');
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // 1x fits, and only 1x: each frame pixel is one device pixel (device pixel ratio 1).
 const kViewport = { width: 720, height: 560 };
 const kSeed = '408710021';  // the chapters' scenarios' seed (see tests/scenarios)
@@ -110,12 +109,12 @@ for (const name of enginesToTest()) {
       for (const s of screens) {
         const native = h.nativeRun(`${s.keys} shot:at.png`, ['--seed', kSeed]);
         const expected = s.frame === 'steady' ? native.end : native.frame('at.png');
-        // How long the program draws after reading the last key before it asks again.
-        const times = native.trace.split('\n').map((l) => /^(\d+) (key|shot) /.exec(l)).filter((m) => m);
-        const keyMs = Number(times.filter((m) => m[2] === 'key').pop()[1]);
-        const askMs = Number(times.find((m) => m[2] === 'shot')[1]);
+        // The page's own script marks the moment the native frame stands for: where the
+        // program first asks after the keys, or (steady) after ten seconds of asking, as the
+        // native run's end. A page on a slow machine reaches it later, never elsewhere.
+        const mark = s.frame === 'steady' ? 'end.png' : 'at.png';
         const q = { seed: kSeed, scale: 'int', trace: '1' };
-        if (!s.typed) q.keys = `${s.keys} wait:600000 Esc`;
+        if (!s.typed) q.keys = `${s.keys} shot:at.png${s.frame === 'steady' ? ' wait:10000 shot:end.png' : ''} wait:600000 Esc`;
         const tab = await openTab(engine, server.url + '?' + new URLSearchParams(q));
         await start(tab);
         let typed = 0;
@@ -125,36 +124,39 @@ for (const name of enginesToTest()) {
           await tab.press(key);
           ++typed;
         }
-        const keys = keyEvents(native.trace);
-        await tab.waitFor((n) => window.tutorState.trace.filter((l) => / key /.test(l)).length >= n, keys,
-          `the program to read ${keys} keys`, 40000);
-        await sleep(askMs - keyMs + 300);
-        // The page's own timers may run later than the native run's virtual clock (a busy
-        // machine): a few more looks, up to two seconds more.
-        const opts = s.blink ? { without: native.frame('at.png'), blink: s.blink, palette: native.palette() } : {};
-        let shown, diff;
-        for (const end = Date.now() + 2000; ;) {
-          shown = h.PNG.sync.read(await tab.canvasPng());
-          diff = screenDifference(shown, expected, opts);
-          if (!diff || Date.now() > end) break;
-          await sleep(100);
+        if (s.typed) {
+          await tab.waitFor((n) => window.tutorState.waitingForKey &&
+            window.tutorState.trace.filter((l) => / key /.test(l)).length === n, typed,
+          `the key wait after ${typed} keys`, 40000);
+        } else {
+          await tab.waitFor((m) => m in window.tutorState.shots, mark, `the script's ${mark}`, 60000);
         }
+        await tab.painted();
+        const opts = s.blink ? { without: native.frame('at.png'), blink: s.blink, palette: native.palette() } : {};
+        let shown = h.PNG.sync.read(await tab.canvasPng());
+        let diff = screenDifference(shown, expected, opts);
         if (!diff && s.blink) {
-          // The cursor blinks: a few more looks see it in more than one colour.
-          const seen = new Set();
-          for (let i = 0; i < 6 && !diff; ++i) {
-            const again = h.PNG.sync.read(await tab.canvasPng());
-            diff = screenDifference(again, expected, opts);
-            const at = expected.findIndex((v, j) => j % 4 === 0 && expected.compare(opts.without, j, j + 4, j, j + 4) !== 0);
-            seen.add(again.data.subarray(at, at + 3).join());
-            await sleep(37);
+          // The cursor blinks: looks until it has shown a second colour, each look the frame.
+          const at = expected.findIndex((v, j) => j % 4 === 0 && expected.compare(opts.without, j, j + 4, j, j + 4) !== 0);
+          const seen = new Set([shown.data.subarray(at, at + 3).join()]);
+          for (const end = Date.now() + 20000; !diff && seen.size < 2;) {
+            if (Date.now() > end) {
+              diff = 'the cursor does not blink';
+              break;
+            }
+            shown = h.PNG.sync.read(await tab.canvasPng());
+            diff = screenDifference(shown, expected, opts);
+            seen.add(shown.data.subarray(at, at + 3).join());
           }
-          if (!diff && seen.size < 2) diff = 'the cursor does not blink';
         }
         if (diff) {
           const file = path.join(os.tmpdir(), `tutor-${name}-${s.name.split(' ').slice(1, 3).join('-')}.png`);
           fs.writeFileSync(file, h.PNG.sync.write(shown));
-          failures.push(`${s.name}: ${diff} (the page's screenshot: ${file})`);
+          // What the view itself holds tells a page that shows the wrong picture from a
+          // screenshot that missed it.
+          const held = screenDifference(await tab.viewPixels(), expected, opts);
+          failures.push(`${s.name}: ${diff} (the page's screenshot: ${file}); the view canvas holds ` +
+            (held ? `another picture: ${held}` : 'the program\'s frame'));
         }
         assert.deepEqual(tab.errors, [], `${name}: ${s.name}: errors on the page`);
         await tab.close();
@@ -286,7 +288,8 @@ for (const name of enginesToTest()) {
             late: window.tutorState.programAt - window.tutorState.clickAt }));
           assert.equal(page.sound, 'silent');
           assert.match(page.note || '', /No sound/);
-          assert.ok(page.late >= 2900 && page.late < 4500, `${name}: started ${page.late} ms after the click`);
+          // The page gives the output 3 s; the bound above only ends a page that never gives up.
+          assert.ok(page.late >= 2900 && page.late < 15000, `${name}: started ${page.late} ms after the click`);
           await tab.close();
         });
     }

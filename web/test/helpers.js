@@ -84,6 +84,12 @@ async function waitForKeyWait(page) {
   await page.waitForFunction(() => window.tutorState.waitingForKey, null, { timeout: 15000 });
 }
 
+// Resolves once the page has shown a frame begun after the call: by then it has handled
+// what came before (a resize, the program's changes, which it paints at the next frame).
+async function painted(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+}
+
 async function waitForEnd(page) {
   await page.waitForFunction(() => window.tutorState.ended !== null, null, { timeout: 60000 });
   return page.evaluate(() => window.tutorState.ended);
@@ -390,8 +396,8 @@ function pageFixture(start = serve) {
 }
 
 module.exports = {
-  top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, waitForEnd,
-  pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
+  top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, painted,
+  waitForEnd, pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
   pageSound, findSamples, soundsToHear, missingSound, soundingMs, pngPalette, programAndTick, PNG,
   pageClock, stallReport, fmNotesInOrder, ranDry,
 };

@@ -102,7 +102,7 @@ describe('the picture', () => {
         '?seed=1' + (c.query || ''));
       await h.clickStart(page);
       await h.waitForKeyWait(page);
-      await page.waitForTimeout(200);
+      await h.painted(page);
       const frame = await h.pageFrame(page);
       assert.equal(h.frameDifference(frame, h.nativeRun('').end), null);
       const v = await viewPlace(page, c.dpr);
@@ -451,10 +451,10 @@ describe('the on-screen keys', () => {
     await h.waitForKeyWait(page);
     checkLayout(await page.evaluate(seenLayout), [], 'upright', { hint: true });
     await page.setViewportSize({ width: 844, height: 390 });
-    await page.waitForTimeout(200);
+    await h.painted(page);
     checkLayout(await page.evaluate(seenLayout), [], 'turned sideways', { share: 0.85 });
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.waitForTimeout(200);
+    await h.painted(page);
     checkLayout(await page.evaluate(seenLayout), [], 'upright again', { hint: true });
     await page.done();
   });
@@ -521,12 +521,12 @@ describe('the start screen', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.tutorState.started);
     await h.waitForKeyWait(page);
-    await page.waitForTimeout(300);
-    assert.equal(await keysRead(page), 0);
-    // The title's prompt takes the next Enter.
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.tutorState.trace.some((l) => /^\d+ key 13$/.test(l)));
-    assert.equal(await keysRead(page), 1);
+    // The title's prompt takes the next key, and it is the first the program reads (an
+    // Enter that had reached it would come before).
+    await page.keyboard.press('5');
+    await page.waitForFunction(() => window.tutorState.trace.some((l) => /^\d+ key 53$/.test(l)));
+    assert.deepEqual((await page.evaluate(() => window.tutorState.trace)).filter((l) => / key /.test(l))
+      .map((l) => l.split(' ').pop()), ['53']);
     assert.deepEqual(page.errors, []);
     await page.done();
   });
