@@ -146,16 +146,21 @@ def stalled_while_closed(r):
         r.close(win)
 
 
+def into_a_tone(r, win):
+    """Past the title into the quick game, until a wrong answer's tone sounds."""
+    r.past_title(win)
+    for sym, code in QUICK_GAME:
+        r.key(win, sym, code)
+    time.sleep(1)
+    n = len(win.lines())
+    win.type("0")
+    win.type("0")
+    r.wait_line(win, " sound 120", "a wrong answer's tone", 5, n)
+
+
 def stalled_in_tone(r):
     with r.window() as win:
-        r.past_title(win)
-        for sym, code in QUICK_GAME:
-            r.key(win, sym, code)
-        time.sleep(1)
-        n = len(win.lines())
-        win.type("0")
-        win.type("0")
-        r.wait_line(win, " sound 120", "a wrong answer's tone", 5, n)
+        into_a_tone(r, win)
         r.stop()
         time.sleep(2.5)
         r.key(win, "Escape", 27)
@@ -165,14 +170,7 @@ def stalled_in_tone(r):
 def server_restarted(r):
     """The server killed during a tone, a new one in its place: tones are heard on it."""
     with r.window() as win:
-        r.past_title(win)
-        for sym, code in QUICK_GAME:
-            r.key(win, sym, code)
-        time.sleep(1)
-        n = len(win.lines())
-        win.type("0")
-        win.type("0")
-        r.wait_line(win, " sound 120", "a wrong answer's tone", 5, n)
+        into_a_tone(r, win)
         r.pulse.kill()
         r.pulse.wait()
         r.pulse, server = private_pulse(os.path.join(r.work, "pulse"), rate=44100)
