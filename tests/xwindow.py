@@ -172,10 +172,21 @@ class Window:
         self.env = {k: v for k, v in self.env.items() if v is not None}  # None: unset
         if self.want_wm:
             # Full screen is the window manager's business: a desktop's, here openbox.
-            self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                stderr=open(os.path.join(self.dir, "wm"), "w")))
-            self._wait_for_wm()
+            # openbox now and then ends at once with status 1 and no word when several start
+            # together on a loaded machine (each on a server of its own): it is started once
+            # more then, and the test says so. A second such end fails the session.
+            for attempt in (1, 2):
+                self.procs.append(subprocess.Popen(
+                    ["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                    stderr=open(os.path.join(self.dir, "wm"), "w")))
+                try:
+                    self._wait_for_wm()
+                    break
+                except RuntimeError as e:
+                    if attempt == 2 or self.procs[-1].returncode is None:
+                        raise
+                    print(f"note: {e}; openbox started again", flush=True)
+                    self.procs.pop()
         # The trace goes to standard error, which is not buffered: each event can be read
         # as soon as it happens.
         self.out = open(os.path.join(self.dir, "out"), "w")
