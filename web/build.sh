@@ -40,7 +40,10 @@ done
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build-web" --target tutor
+# The page is put together afresh: a file left from an earlier build (one since renamed or
+# removed) would be served and kept for starting offline.
 site="$top/build-web/site"
+rm -rf "$site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
 cp "$top/web/index.html" "$top/web/tutor.css" "$top/web/manifest.webmanifest" "$site/"
