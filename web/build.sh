@@ -40,11 +40,14 @@ done
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$top" -B "$top/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build-web" --target tutor
+# The page is put together afresh: a file left from an earlier build (one since renamed or
+# removed) would be served and kept for starting offline.
 site="$top/build-web/site"
+rm -rf "$site"
 mkdir -p "$site"
 cp "$top/build-web/tutor.js" "$top/build-web/tutor.wasm" "$top/build-web/tutor.data" "$site/"
-cp "$top/web/index.html" "$top/web/tutor-page.js" "$top/web/audio-worklet.js" "$top/web/tutor.css" "$site/"
-cp "$top/web/touch-keys.js" "$top/web/manifest.webmanifest" "$site/"
+cp "$top/web/index.html" "$top/web/tutor.css" "$top/web/manifest.webmanifest" "$site/"
+cp "$top"/web/page-*.js "$top/web/touch-keys.js" "$top/web/audio-worklet.js" "$site/"
 cp "$top/assets/icons/64x64.png" "$site/icon.png"
 mkdir -p "$site/icons"
 cp "$top"/assets/icons/{48x48,64x64,128x128,192x192,256x256,512x512}.png "$site/icons/"

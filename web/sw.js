@@ -6,8 +6,9 @@
 'use strict';
 
 const kVersion = 'dev';
-const kFiles = ['./', 'index.html', 'tutor.css', 'touch-keys.js', 'tutor-page.js', 'tutor.js',
-  'tutor.wasm', 'tutor.data', 'icon.png', 'manifest.webmanifest'];
+const kFiles = ['./', 'index.html', 'tutor.css', 'touch-keys.js', 'page-state.js', 'page-sound.js',
+  'page-picture.js', 'page-keys.js', 'page-start.js', 'audio-worklet.js', 'tutor.js', 'tutor.wasm',
+  'tutor.data', 'icon.png', 'manifest.webmanifest'];
 const kCache = 'tutor-' + kVersion;
 
 self.addEventListener('install', (event) => {

@@ -1,8 +1,9 @@
 // The browser host: the 640 x 480 frame shown on the page's canvas, the keys the page
 // hands over, and the mixer played through Web Audio. The program keeps its blocking
 // shape; every wait yields to the browser (ASYNCIFY) until its time is up or a key comes.
-// The page's side of it (key queue, sound output, canvas) is in web/tutor-page.js, the
-// sound output's own thread in web/audio-worklet.js.
+// The page's side of it is in web/page-*.js (the key queue in page-keys.js, the sound output
+// in page-sound.js, the canvas in page-picture.js), the sound output's own thread in
+// web/audio-worklet.js.
 #include <emscripten.h>
 
 #include <algorithm>

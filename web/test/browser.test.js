@@ -51,8 +51,9 @@ describe('the page', () => {
     const loaded = [...f.server.sent.keys()].sort();
     // The page's files (and, as its service worker takes them for starting offline, the
     // page's other files).
-    const pageFiles = ['icon.png', 'index.html', 'touch-keys.js', 'tutor-page.js', 'tutor.css',
-      'tutor.data', 'tutor.js', 'tutor.wasm'];
+    const pageFiles = ['icon.png', 'index.html', 'page-keys.js', 'page-picture.js', 'page-sound.js',
+      'page-start.js', 'page-state.js', 'touch-keys.js', 'tutor.css', 'tutor.data', 'tutor.js',
+      'tutor.wasm'];
     for (const name of pageFiles) assert.ok(loaded.includes(name), `${name} was not loaded`);
     let compressed = 0;
     for (const name of pageFiles)

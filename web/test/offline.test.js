@@ -162,8 +162,9 @@ describe('the page offline', () => {
         const cache = await caches.open(names.find((n) => n.startsWith('tutor-')));
         return (await cache.keys()).map((r) => new URL(r.url).pathname);
       });
-      for (const f of ['/', '/index.html', '/tutor.js', '/tutor.wasm', '/tutor.data', '/tutor-page.js',
-        '/touch-keys.js', '/tutor.css', '/manifest.webmanifest'])
+      for (const f of ['/', '/index.html', '/tutor.js', '/tutor.wasm', '/tutor.data', '/page-state.js',
+        '/page-sound.js', '/page-picture.js', '/page-keys.js', '/page-start.js', '/touch-keys.js',
+        '/tutor.css', '/manifest.webmanifest'])
         assert.ok(kept.includes(f), `${f} is not kept: ${kept}`);
 
       // No server, no network.
