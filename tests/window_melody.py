@@ -49,6 +49,11 @@ def fm_notes(lines):
     return [l.split(None, 1)[1] for l in lines if " fm on " in l]
 
 
+def first_ms(lines):
+    """The time of the trace's first line: the title's, after the calibration's passes."""
+    return next((int(l.split(None, 1)[0]) for l in lines if l[:1].isdigit()), None)
+
+
 def longest_silence(s):
     """The longest run of zero samples in the first SPAN."""
     longest = run = 0
@@ -73,16 +78,21 @@ def main():
     tutor, assets = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="window-melody-")
     problems = []
-    headless = os.path.join(work, "headless.wav")
-    trace = os.path.join(work, "headless.trace")
-    subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets,
-                    "--keys", "wait:23000 Esc", "--wav", headless, "--trace", trace],
-                   stdout=subprocess.DEVNULL, check=False)
-    with open(trace) as f:
-        headless_trace = f.read().splitlines()
-    want = from_first_note(wav_samples(headless))
-    if len(want) < SPAN:
-        print("FAIL: the headless run has no 20 s of melody")
+    # The headless runs: one from the virtual clock's 10:00:00, one whose calibration second
+    # runs into a new minute (a second pass: the title and its melody a second later, on
+    # other samples of the FM chip's counters), as a window started at hh:mm:59 has it.
+    refs = {}
+    for passes, clock in ((1, "2026-03-05T10:00:00"), (2, "2026-03-05T10:00:59")):
+        headless = os.path.join(work, f"headless{passes}.wav")
+        trace = os.path.join(work, f"headless{passes}.trace")
+        subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--clock", clock,
+                        "--keys", "wait:23000 Esc", "--wav", headless, "--trace", trace],
+                       stdout=subprocess.DEVNULL, check=False)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        refs[first_ms(lines)] = (lines, from_first_note(wav_samples(headless)))
+    if len(refs) != 2 or any(len(want) < SPAN for _, want in refs.values()):
+        print("FAIL: the headless runs have no 20 s of melody, or both calibrate alike")
         return 1
     pulse, server = private_pulse(os.path.join(work, "pulse"), rate=44100)
     if not pulse:
@@ -111,6 +121,11 @@ def main():
         pulse.terminate()
         pulse.wait(10)
     for name, path, win in (("dummy driver", dummy_wav, dummy), ("PulseAudio", pulse_wav, pulsed)):
+        at = first_ms(win.lines())
+        if at not in refs:
+            problems.append(f"the window ({name}) drew its title at {at} ms")
+            continue
+        headless_trace, want = refs[at]
         got = from_first_note(wav_samples(path))
         stalls = [l for l in win.lines() if " host clock late " in l]
         if stalls:
@@ -124,6 +139,7 @@ def main():
         if len(got) < SPAN or at is not None:
             problems.append(f"the window's --wav ({name}): {len(got)} samples from the first "
                             f"note, the first that differs from headless at {at}")
+    want = refs.get(first_ms(pulsed.lines()), refs[min(refs)])[1]
     with open(sunk, "rb") as f:
         played = bytes(f.read())
     played = played[: len(played) // 2 * 2]

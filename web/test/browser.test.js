@@ -144,7 +144,7 @@ describe('the page', () => {
     const clock = await h.pageClock(page);
     assert.equal(clock.gaps, 1, 'gaps taken as pauses');
     assert.ok(Math.abs(clock.gapMs - 4000) < 500, `a gap of ${clock.gapMs} ms`);
-    const native = h.nativeRun(keys);
+    const native = h.nativeRun(keys, await h.pageTimeOfDay(page));
     // The keys came when they come natively, on the program's clock.
     assert.deepEqual(h.programAndTick(await page.evaluate(() => window.tutorState.trace)).program,
       h.programAndTick(native.trace).program);
@@ -173,7 +173,7 @@ describe('the page', () => {
       const page = await h.openPage(f.browser, f.server.url + '?' + q);
       await h.clickStart(page);
       const status = await h.waitForEnd(page);
-      const native = h.nativeRun(c.keys, c.args);
+      const native = h.nativeRun(c.keys, [...c.args, ...await h.pageTimeOfDay(page)]);
       assert.equal(status, native.status);
       const trace = await page.evaluate(() => window.tutorState.trace);
       const web = h.programAndTick(trace);

@@ -191,14 +191,16 @@ for (const name of enginesToTest()) {
         const state = await tab.evaluate(() => ({ audio: window.tutorState.audio, sound: window.tutorState.sound,
           underruns: window.tutorState.underruns, pulled: window.tutorState.pulled, ended: window.tutorState.ended,
           clock: window.tutorState.clock }));
-        const native = h.nativeRun(keys);
+        const native = h.nativeRun(keys, await h.pageTimeOfDay(tab));
         assert.equal(state.ended, native.status);
-        // The first note comes at 1.02 s, the program's next change 0.3 s after the keys.
+        // The first note comes at 1.02 s (2.02 s where the start-up's calibration took a second
+        // pass), the program's next change 0.3 s after the keys: the melody is heard up to them.
+        const melodyMs = r.s * 1000 - Number(/^(\d+) fm on /m.exec(native.trace)[1]);
         const played = await h.pageSound(tab);
         const stalled = h.stallReport(state.clock);
         t.diagnostic(stalled || "the page's clock kept the timeline: compared sample for sample");
         if (!stalled) {
-          assert.equal(h.missingSound(played, h.soundsToHear(native, (r.s - 1) * 1000)), null,
+          assert.equal(h.missingSound(played, h.soundsToHear(native, melodyMs)), null,
             `${name}: the melody, its clock on the timeline`);
           assert.equal(state.underruns, 0, `${name}: underruns without a stall`);
         } else {
@@ -223,7 +225,7 @@ for (const name of enginesToTest()) {
       const tab = await openTab(engine, server.url + '?' + q);
       await start(tab);
       await tab.waitFor(() => window.tutorState.ended !== null, null, 'the end of the run', 40000);
-      const native = h.nativeRun(keys, args);
+      const native = h.nativeRun(keys, [...args, ...await h.pageTimeOfDay(tab)]);
       assert.equal(await tab.evaluate(() => window.tutorState.ended), native.status);
       const trace = await traceOf(tab);
       const web = h.programAndTick(trace), nat = h.programAndTick(native.trace);

@@ -345,6 +345,22 @@ const pageClock = (page) => page.evaluate(() => window.tutorState.clock);
 
 // Where the page's clock stalled, a line for the test's output; null when it kept the
 // timeline throughout (then the page's sound and FM events are the native run's exactly).
+// The native run's --clock for the time of day the page's program started at. The program
+// reads the time of day: its start-up calibration times one second by it and takes a second
+// pass where that second runs into a new minute (about one run in 60), and then everything,
+// the title's melody with it, comes a second later on the program's clock. A native run
+// started at another time of day is another run.
+async function pageTimeOfDay(page) {
+  const at = await page.evaluate(() => {
+    // The page's own wall clock, as the program reads it.
+    const d = new Date(Date.now() - performance.now() + window.tutorState.programAt);
+    const two = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T` +
+      `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
+  });
+  return ['--clock', at];
+}
+
 function stallReport(clock) {
   if (!clock.stalls) return null;
   return `the page's clock left the timeline ${clock.stalls} times (the longest ${clock.longestMs} ms, ` +
@@ -399,5 +415,5 @@ module.exports = {
   top, site, tutor, serve, launch, pageFixture, openPage, clickStart, waitForKeyWait, painted,
   waitForEnd, pressLayoutKey, pageFrame, pageShotDigests, digest, withShots, nativeRun, frameDifference, events,
   pageSound, findSamples, soundsToHear, missingSound, soundingMs, pngPalette, programAndTick, PNG,
-  pageClock, stallReport, fmNotesInOrder, ranDry,
+  pageClock, pageTimeOfDay, stallReport, fmNotesInOrder, ranDry,
 };
