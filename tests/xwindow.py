@@ -187,6 +187,34 @@ class Window:
                         raise
                     print(f"note: {e}; openbox started again", flush=True)
                     self.procs.pop()
+        self._start_program()
+        # Now and then, with many servers starting at once on a loaded machine, the program
+        # finds nothing at a display that had just taken a client: it is started once more
+        # then, and the test says so. A second such start fails the session.
+        again = True
+        end = time.monotonic() + 60  # a loaded machine may take long to start it: only a hang
+        while True:
+            if self.proc.poll() is not None:
+                with open(self.trace, errors="replace") as f:
+                    said = f.read()
+                if again and self.proc.returncode == 1 and "cannot open the display" in said:
+                    print(f"note: {said.strip()[-100:]}; the program started again", flush=True)
+                    again = False
+                    self.procs.remove(self.proc)
+                    self._start_program()
+                    continue
+                raise RuntimeError(f"the program ended ({self.proc.returncode}) before its "
+                                   f"window appeared: {self.output()[-300:]} {said[-300:]}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Arithmetic"],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                self.wid = found[0]
+                break
+            if time.monotonic() > end:
+                raise RuntimeError("no window appeared")
+            time.sleep(0.1)
+
+    def _start_program(self):
         # The trace goes to standard error, which is not buffered: each event can be read
         # as soon as it happens.
         self.out = open(os.path.join(self.dir, "out"), "w")
@@ -196,19 +224,6 @@ class Window:
              "--captures", self.captures] + self.args,
             cwd=self.dir, env=self.env, stdout=self.out, stderr=self.err)
         self.procs.insert(0, self.proc)
-        end = time.monotonic() + 60  # a loaded machine may take long to start it: only a hang
-        while True:
-            if self.proc.poll() is not None:
-                raise RuntimeError(f"the program ended ({self.proc.returncode}) before its "
-                                   f"window appeared: {self.output()[-300:]}")
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Arithmetic"],
-                                   env=self.env, capture_output=True, text=True).stdout.split()
-            if found:
-                self.wid = found[0]
-                break
-            if time.monotonic() > end:
-                raise RuntimeError("no window appeared")
-            time.sleep(0.1)
 
     def _wait_for_wm(self):
         """Waits until the window manager has taken the screen: it names its own window on
