@@ -99,11 +99,25 @@ def write_stamp(path, offset):
     os.rename(path + ".new", path)
 
 
+def first_ms(lines):
+    """The time of a trace's first line: the title's, after the calibration's passes."""
+    return next((int(l.split(None, 1)[0]) for l in lines if l[:1].isdigit()), None)
+
+
 def stopped(tutor, assets, work, problems):
-    headless = os.path.join(work, "headless.wav")
-    subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--keys",
-                    "wait:12000 Esc", "--wav", headless], stdout=subprocess.DEVNULL, check=False)
-    want = from_first_note(wav_samples(headless))
+    # The headless runs the window is compared with: one from 10:00:00, and one whose
+    # calibration second runs into a new minute, as a window started at hh:mm:59 has it (a
+    # second pass: the title and its melody a second later, on other samples of the FM
+    # chip's counters). Each is known by the moment of its first trace line.
+    refs = {}
+    for passes, clock in ((1, "2026-03-05T10:00:00"), (2, "2026-03-05T10:00:59")):
+        headless = os.path.join(work, f"headless{passes}.wav")
+        trace = os.path.join(work, f"headless{passes}.trace")
+        subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--clock", clock,
+                        "--keys", "wait:12000 Esc", "--wav", headless, "--trace", trace],
+                       stdout=subprocess.DEVNULL, check=False)
+        with open(trace) as f:
+            refs[first_ms(f.read().splitlines())] = from_first_note(wav_samples(headless))
     wav = os.path.join(work, "stop.wav")
     with Window(tutor, assets, os.path.join(work, "stop"), ["--scale", "1", "--wav", wav]) as win:
         win.wait_for(lambda l: " fm on " in l, "the title's melody")
@@ -140,6 +154,10 @@ def stopped(tutor, assets, work, problems):
                         f"the key, {real_ms:.0f} ms later, a stop of {STOP_S * 1000} ms "
                         "among them")
     got = from_first_note(wav_samples(wav))
+    want = refs.get(first_ms(lines))
+    if want is None:
+        problems.append(f"the window drew its title at {first_ms(lines)} ms, no headless run did")
+        return
     n = min(len(got), len(want))
     at = next((i for i in range(n) if got[i] != want[i]), None)
     if stalls:
