@@ -22,13 +22,12 @@ import contextlib
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from xwindow import Window
+from xwindow import Window, first_ms, headless_runs, wav_samples
 
 FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 STEPS = ("+1", "+7", "-0.5", "-0.9")
@@ -44,12 +43,6 @@ def pause_after_answer(lines):
     t = next(i for i in range(k + 1, len(events)) if events[i][1] == "text")
     late = sum(int(e[4]) + 1 for e in events[k:t + 1] if e[1:4] == ["host", "clock", "late"])
     return int(events[t][0]) - int(events[k][0]), late
-
-
-def wav_samples(path):
-    with open(path, "rb") as f:
-        data = f.read()[44:]
-    return struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
 
 
 def from_first_note(s):
@@ -99,25 +92,9 @@ def write_stamp(path, offset):
     os.rename(path + ".new", path)
 
 
-def first_ms(lines):
-    """The time of a trace's first line: the title's, after the calibration's passes."""
-    return next((int(l.split(None, 1)[0]) for l in lines if l[:1].isdigit()), None)
-
-
 def stopped(tutor, assets, work, problems):
-    # The headless runs the window is compared with: one from 10:00:00, and one whose
-    # calibration second runs into a new minute, as a window started at hh:mm:59 has it (a
-    # second pass: the title and its melody a second later, on other samples of the FM
-    # chip's counters). Each is known by the moment of its first trace line.
-    refs = {}
-    for passes, clock in ((1, "2026-03-05T10:00:00"), (2, "2026-03-05T10:00:59")):
-        headless = os.path.join(work, f"headless{passes}.wav")
-        trace = os.path.join(work, f"headless{passes}.trace")
-        subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--clock", clock,
-                        "--keys", "wait:12000 Esc", "--wav", headless, "--trace", trace],
-                       stdout=subprocess.DEVNULL, check=False)
-        with open(trace) as f:
-            refs[first_ms(f.read().splitlines())] = from_first_note(wav_samples(headless))
+    refs = {at: from_first_note(wav)
+            for at, (_, wav) in headless_runs(tutor, assets, work, "wait:12000 Esc").items()}
     wav = os.path.join(work, "stop.wav")
     with Window(tutor, assets, os.path.join(work, "stop"), ["--scale", "1", "--wav", wav]) as win:
         win.wait_for(lambda l: " fm on " in l, "the title's melody")

@@ -24,19 +24,10 @@ import sys
 import tempfile
 import time
 
-from xwindow import Window, private_pulse
+from xwindow import Window, first_ms, headless_runs, private_pulse, wav_samples
 
 RATE = 44100
 SPAN = 20 * RATE  # the samples compared, from the first note
-
-
-def samples(data):
-    return struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
-
-
-def wav_samples(path):
-    with open(path, "rb") as f:
-        return samples(f.read()[44:])
 
 
 def from_first_note(s):
@@ -47,11 +38,6 @@ def from_first_note(s):
 def fm_notes(lines):
     """The FM chip's notes in their order."""
     return [l.split(None, 1)[1] for l in lines if " fm on " in l]
-
-
-def first_ms(lines):
-    """The time of the trace's first line: the title's, after the calibration's passes."""
-    return next((int(l.split(None, 1)[0]) for l in lines if l[:1].isdigit()), None)
 
 
 def longest_silence(s):
@@ -78,19 +64,8 @@ def main():
     tutor, assets = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="window-melody-")
     problems = []
-    # The headless runs: one from the virtual clock's 10:00:00, one whose calibration second
-    # runs into a new minute (a second pass: the title and its melody a second later, on
-    # other samples of the FM chip's counters), as a window started at hh:mm:59 has it.
-    refs = {}
-    for passes, clock in ((1, "2026-03-05T10:00:00"), (2, "2026-03-05T10:00:59")):
-        headless = os.path.join(work, f"headless{passes}.wav")
-        trace = os.path.join(work, f"headless{passes}.trace")
-        subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--clock", clock,
-                        "--keys", "wait:23000 Esc", "--wav", headless, "--trace", trace],
-                       stdout=subprocess.DEVNULL, check=False)
-        with open(trace) as f:
-            lines = f.read().splitlines()
-        refs[first_ms(lines)] = (lines, from_first_note(wav_samples(headless)))
+    refs = {at: (lines, from_first_note(wav))
+            for at, (lines, wav) in headless_runs(tutor, assets, work, "wait:23000 Esc").items()}
     if len(refs) != 2 or any(len(want) < SPAN for _, want in refs.values()):
         print("FAIL: the headless runs have no 20 s of melody, or both calibrate alike")
         return 1

@@ -89,6 +89,37 @@ def read_xwd(data):
     return width, height, bytes(rgb)
 
 
+def wav_samples(path):
+    """The 16-bit samples of a WAV file the program wrote (its header is 44 bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()[44:]
+    return struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+
+
+def first_ms(lines):
+    """The time of a trace's first line: the title's, after the calibration's passes."""
+    return next((int(l.split(None, 1)[0]) for l in lines if l[:1].isdigit()), None)
+
+
+def headless_runs(tutor, assets, work, keys):
+    """The headless runs a window's sound is compared with, by the moment of their first
+    trace line: {first_ms: (trace lines, samples)}. One from the virtual clock's 10:00:00,
+    one whose calibration second runs into a new minute, as a window started at hh:mm:59 has
+    it (a second pass: the title and its melody a second later, on other samples of the FM
+    chip's counters)."""
+    runs = {}
+    for passes, clock in ((1, "2026-03-05T10:00:00"), (2, "2026-03-05T10:00:59")):
+        wav = os.path.join(work, f"headless{passes}.wav")
+        trace = os.path.join(work, f"headless{passes}.trace")
+        subprocess.run([tutor, "--headless", "--seed", "1", "--data", assets, "--clock", clock,
+                        "--keys", keys, "--wav", wav, "--trace", trace],
+                       stdout=subprocess.DEVNULL, check=False)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        runs[first_ms(lines)] = (lines, wav_samples(wav))
+    return runs
+
+
 def start_xvfb(args):
     """Xvfb with ARGS, once it takes clients: (process, display name). The server picks a
     free display number, or, with TUTOR_TEST_DISPLAY_BASE set, takes the first free one from
